@@ -1,0 +1,77 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "app/UnattendedRun.h"
+#include "core/snapshot/SnapshotFiles.h"
+#include "core/support/FileNames.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: tarnfox [FOLDER | SNAPSHOT] [SNAPSHOT-NAME] [SWITCHES]\n"
+    "\n"
+    "Tarnfox shows where the space on a disk went.\n"
+    "\n"
+    "  tarnfox FOLDER                  scan FOLDER and show it\n"
+    "  tarnfox NAME.snapshot           load a saved snapshot\n"
+    "  tarnfox FOLDER NAME.snapshot    scan FOLDER and save the snapshot without a window;\n"
+    "                                  NAME may hold [yyyy] [yy] [mm] [m] [dd] [d] [hh] [ii] [ss]\n"
+    "                                  and is saved in the settings folder unless it names a path\n"
+    "  tarnfox FILE1 FILE2             compare two files\n"
+    "  tarnfox FOLDER1 FOLDER2         compare two folders\n"
+    "\n"
+    "Switches: saveas=NAME, date=yyyymmdd, dateoffset=DAYS, treemap, comparetrees, noinstall,\n"
+    "keepdesigntab, debug, debug_treemap\n"
+    "  --help       show this text\n"
+    "  --version    show the version\n";
+
+// Paths the user typed relative to the current folder are kept absolute: a snapshot records
+// its root folder, which must still mean something when it is opened elsewhere.
+std::string Absolute(tarnfox::TPlatform& platform, const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  return tarnfox::MakeFn(platform.CurrentDirectory(), path);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  for (const std::string& a : args) {
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (a == "--version") {
+      std::printf("Tarnfox %s\n", tarnfox::ProgramVersionText().c_str());
+      return 0;
+    }
+  }
+
+  tarnfox::TPlatform& platform = tarnfox::TPlatform::Default();
+  for (std::string& a : args)
+    if (!tarnfox::TCommandLine::IsSwitch(a) && (platform.DirectoryExists(a) || platform.FileExists(a)))
+      a = Absolute(platform, a);
+
+  const tarnfox::TCommandLine commandLine(args);
+  const tarnfox::TCommandLineDecision decision =
+      tarnfox::DecideRunMode(commandLine, platform, tarnfox::NowDateTime(platform));
+  if (!decision.Error.empty()) {
+    std::fprintf(stderr, "tarnfox: %s\n", decision.Error.c_str());
+    return 2;
+  }
+  if (decision.Mode == tarnfox::TRunMode::Tree && !decision.UnattendedSaveTarget.empty()) {
+    tarnfox::TUnattendedOptions options;
+    options.Folder = decision.A;
+    options.SaveTarget = decision.UnattendedSaveTarget;
+    options.NoInstall = commandLine.IsParam("noinstall");
+    options.ShowProgress = platform.StandardErrorIsTerminal();
+    return tarnfox::RunUnattendedScan(platform, options);
+  }
+  std::fputs(
+      "tarnfox: the desktop window is not available in this build yet.\n"
+      "Scan and save without a window: tarnfox FOLDER NAME.snapshot (see tarnfox --help)\n",
+      stderr);
+  return 2;
+}

@@ -1,0 +1,46 @@
+// The process-wide objects of one Tarnfox instance: the current tree, the worker flags and
+// status texts, the snapshot state and the folders the program keeps its files in. The main
+// window creates one; tests create their own, so no two tests share a tree.
+#pragma once
+
+#include <string>
+
+#include "core/model/ScanControl.h"
+#include "core/model/TreeModel.h"
+#include "core/platform/Platform.h"
+#include "core/snapshot/SnapshotBodyWriter.h"
+#include "core/snapshot/SnapshotText.h"
+#include "core/support/UserInterface.h"
+
+namespace tarnfox {
+
+class TTarnfoxCore {
+ public:
+  // `appSettingsPath` is the settings folder (see Folders.h); the snapshots folder starts
+  // there too.
+  TTarnfoxCore(TPlatform& platform, IUserInterface& ui, std::string appSettingsPath,
+               std::string perUserTempFolder);
+
+  TPlatform& Platform;
+  IUserInterface& UI;
+
+  TTreeModel Tree;
+  TScanControl Control;
+
+  // Lines of the folder scan in progress, compressed as they come.
+  TSnapshotBodyWriter SnapshotLines;
+  // Lines of the snapshot being loaded; its read cursor is the loader's line cursor.
+  TSnapshotText SnapshotText;
+
+  std::string ScanSource;     // the folder being scanned or the snapshot being loaded
+  TDirectoryStats ScanTotals;  // totals of the last folder scan
+  std::string CurrentSnapshotFile;
+  std::string CurrentSnapshotRoot;
+  std::string SnapshotsFolder;
+  std::string AppSettingsPath;    // ends with "/"
+  std::string PerUserTempFolder;  // fallback for temporary snapshots
+  // Non-empty during an unattended scan-and-save run: the expanded save target.
+  std::string UnattendedSaveTarget;
+};
+
+}  // namespace tarnfox

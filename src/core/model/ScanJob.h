@@ -1,0 +1,70 @@
+// A scan job: a folder walk or a snapshot load into the shared tree, run on a worker thread
+// while the caller polls. The desktop program wraps it in its progress window; the unattended
+// run and the tests drive it through RunScanJob.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "core/model/Core.h"
+
+namespace tarnfox {
+
+// The worker. Created by the starter, which sets threadRunning before Start and joins it.
+class TThreadDiskTreemap {
+ public:
+  explicit TThreadDiskTreemap(TTarnfoxCore& core) : Core(core) {}
+  ~TThreadDiskTreemap();  // waits for the thread
+  TThreadDiskTreemap(const TThreadDiskTreemap&) = delete;
+  TThreadDiskTreemap& operator=(const TThreadDiskTreemap&) = delete;
+
+  void Start();
+  void Join();
+
+  // Set by the starter, cleared by Execute on every way out (a failure included).
+  std::atomic<bool> threadRunning{false};
+  // Why a snapshot load stopped early, with the file and line; empty when it did not.
+  // Read after the thread has ended.
+  std::string LoadError;
+
+  // The worker body: scans ScanSource when it is a folder (and writes the temporary
+  // snapshot, also after a cancel), loads it when it is a file.
+  void Execute();
+
+ private:
+  void ScanFolder();
+  void LoadSnapshot();
+
+  TTarnfoxCore& Core;
+  std::thread Thread;
+};
+
+// What the caller of a scan job wants to know while it runs.
+struct TScanJobObserver {
+  // Called on the polling thread every tick (100 ms) with the worker's status text.
+  std::function<void(const std::string& status)> OnTick;
+};
+
+struct TScanJobResult {
+  bool Started = false;     // false: another job ran, or the source names nothing
+  bool FolderScan = false;  // the source was a folder (else a snapshot)
+  bool Cancelled = false;
+  std::string LoadError;    // a snapshot load stopped by a malformed line
+};
+
+// Resolves the source text the way the folder box does: a bare name that exists in the
+// snapshots folder is that snapshot. Empty when it names neither a folder nor a file.
+std::string ResolveScanSource(TTarnfoxCore& core, const std::string& sourceText);
+
+// Runs one job from start to end on the calling thread's schedule: deletes the previous
+// temporary snapshot, resets the tree, starts the worker, polls every `tickMilliseconds`
+// until it ends, and reports a load error to the user interface.
+TScanJobResult RunScanJob(TTarnfoxCore& core, const std::string& sourceText,
+                          const TScanJobObserver& observer = {}, int tickMilliseconds = 100);
+
+// Resets the tree for a new job: entries (root and free space) and folder records.
+void ResetTreeForScan(TTarnfoxCore& core);
+
+}  // namespace tarnfox

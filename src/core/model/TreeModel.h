@@ -1,0 +1,261 @@
+// The in-memory tree of one scan or snapshot: entries for the root, folders, files and the
+// free-space pseudo-file, plus a parallel registry of folder statistics records. The
+// registries own everything; views keep plain pointers and never free entries.
+//
+// Locking: TreeLock (re-entrant) guards both registries, every entry's fields and lists.
+// PendingLock and ModifiedCountLock nest inside it and are never held together. Entry
+// operations take no lock themselves; their callers hold TreeLock.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "core/model/Arena.h"
+#include "core/model/BoxInfo.h"
+#include "core/model/CompactList.h"
+#include "core/support/DateTime.h"
+
+namespace tarnfox {
+
+class IUserInterface;
+
+enum TEntryType : uint8_t {
+  EntryType_Unknown = 0,
+  EntryType_Root = 1,       // the root; also folders created by live change monitoring
+  EntryType_Directory = 2,
+  EntryType_File = 3,       // a file, and the free-space entry once filled
+  EntryType_FreeSpace = 4,  // the free-space entry while it is being created
+};
+
+class TTreeMapEntries;
+
+// One node of the tree. A scan of / holds millions of these, so the layout is budgeted:
+// no lock, no cached path, the name in a shared arena, and two fields that never coexist
+// share storage (a file's date, a folder's own bytes). Keep the static_assert below true.
+class TDiskTreeMapEntry {
+ public:
+  const char* Name = "";  // lives in the registry's name arena; set with TTreeMapEntries::SetName
+  int64_t SizeTotal = 0;  // bytes of all files at or below this entry
+  TDiskTreeMapEntry* ParentNodeIdx = nullptr;
+  TCompactList<TDiskTreeMapEntry> ChildrenEntries;  // not owned
+  // Rectangle in the parent's area space, set by the treemap layout.
+  float BigX = 0, BigY = 0, BigW = 0, BigH = 0;
+  TBoxInfo* BoxInfo = nullptr;  // owned; present while the entry is drawn
+  int32_t Level = 0;
+  TEntryType EntryType = EntryType_Unknown;
+  bool SearchResult = false;
+  bool Modified = false;  // children changed since the layout last sorted them
+
+  TDiskTreeMapEntry() = default;
+  ~TDiskTreeMapEntry() { delete BoxInfo; }
+  TDiskTreeMapEntry(const TDiskTreeMapEntry&) = delete;
+  TDiskTreeMapEntry& operator=(const TDiskTreeMapEntry&) = delete;
+
+  bool IsFileLike() const { return EntryType == EntryType_File || EntryType == EntryType_FreeSpace; }
+
+  // Bytes of the files directly inside a folder; a file's own size.
+  int64_t SizeRoot() const { return IsFileLike() ? SizeTotal : Shared.Root; }
+  void SetSizeRoot(int64_t value) {
+    if (!IsFileLike()) Shared.Root = value;
+  }
+  void AddSizeRoot(int64_t diff) {
+    if (!IsFileLike()) Shared.Root += diff;
+  }
+  // Last-write time of a file (local day count); 0 for folders and the root.
+  TDateTime DateM() const { return IsFileLike() ? Shared.Date : 0.0; }
+  void SetDateM(TDateTime value) {
+    if (IsFileLike()) Shared.Date = value;
+  }
+  // Makes the entry a file (or free-space entry): its own bytes become its size.
+  void SetFileType(TEntryType type) {
+    EntryType = type;
+    Shared.Date = 0;
+  }
+  // Makes the entry a folder kind (root, folder, unknown) with own bytes `sizeRoot`.
+  void SetFolderType(TEntryType type, int64_t sizeRoot = 0) {
+    EntryType = type;
+    Shared.Root = sizeRoot;
+  }
+
+  // The rectangle as fractions of the parent's width and height.
+  float PercX() const { return Fraction(BigX, ParentNodeIdx ? ParentNodeIdx->BigW : 0); }
+  float PercY() const { return Fraction(BigY, ParentNodeIdx ? ParentNodeIdx->BigH : 0); }
+  float PercW() const { return Fraction(BigW, ParentNodeIdx ? ParentNodeIdx->BigW : 0); }
+  float PercH() const { return Fraction(BigH, ParentNodeIdx ? ParentNodeIdx->BigH : 0); }
+
+  static bool IsValidNodeIdx(const TDiskTreeMapEntry* e) { return e != nullptr; }
+  static bool IsInvalidNodeIdx(const TDiskTreeMapEntry* e) { return e == nullptr; }
+
+  // Full path: the parent's path joined with Name by one separator; the root gives Name
+  // alone. No lock: see TTreeModel::GetNodeFullPath.
+  std::string GetNodeFullPath(char separator = '/') const;
+
+  // Sum of SizeTotal over the children at positions fromIdx..toIdx; 0 when toIdx < fromIdx.
+  int64_t GetChildrenBytesSize(int32_t fromIdx, int32_t toIdx) const;
+  // First position of childFrom..childTo whose running byte sum reaches half of the run
+  // (the next one when that is childFrom). An empty run shows a message and gives -1.
+  int32_t FindMiddleChildrenIdxBasedOnSize(int32_t childFrom, int32_t childTo,
+                                           IUserInterface& ui) const;
+  // Sorts the children (largest first, equal sizes by name descending, case ignored) when
+  // Modified is set.
+  void SortDiskTreeMapChildren();
+  // Adds `diff` to SizeTotal of every ancestor and to SizeRoot of the parent, marking each
+  // ancestor modified and re-sorting its children. The entry itself is not changed.
+  void IncreaseSizeOfParents(int64_t diff);
+
+  // Geometry on the canvas (pixels) and in area space.
+  float CalcNodeAbsoluteX_in_px() const;
+  float CalcNodeAbsoluteY_in_px() const;
+  float CalcNodeAbsoluteX_in_px_even_if_invisible() const;
+  float CalcNodeAbsoluteY_in_px_even_if_invisible() const;
+  float CalcNodeAbsoluteX_in_pp() const;
+  float CalcNodeAbsoluteY_in_pp() const;
+  bool IsPointInRectangle(float x, float y) const;
+  TDiskTreeMapEntry* GetInnermostRectangleAt(float x, float y);
+  bool IsNodeVisible(float viewLeft, float viewTop, float viewRight, float viewBottom) const;
+
+  // Removes the entry and every descendant from the registry, which frees them. The caller
+  // first takes the entry out of its parent's children.
+  void FreeSubtree(TTreeMapEntries& registry);
+
+ private:
+  friend class TTreeMapEntries;
+  static float Fraction(float part, float whole) { return whole != 0 ? part / whole : 0.0f; }
+  void QuickSortDiskTreeMapChildren();
+
+  union {
+    int64_t Root;  // folders: SizeRoot
+    double Date;   // files: DateM
+  } Shared{0};
+};
+
+static_assert(sizeof(TDiskTreeMapEntry) <= 80, "tree entries are budgeted at 80 bytes");
+
+// The owning registry of entries: item 0 is the root, item 1 the free-space entry.
+// Removed entries leave an empty slot (nullptr) so that positions stay stable.
+class TTreeMapEntries {
+ public:
+  int32_t Count() const { return Pool.Count(); }
+  // nullptr for a slot whose entry was removed.
+  TDiskTreeMapEntry* operator[](int32_t index) const {
+    TDiskTreeMapEntry* e = Pool[index];
+    return e->EntryType == kRemoved ? nullptr : e;
+  }
+  TDiskTreeMapEntry* Add() { return Pool.Add(); }
+  void SetName(TDiskTreeMapEntry* entry, std::string_view name) { entry->Name = Names.Store(name); }
+  // Frees the entry (its box and children list); the slot stays, empty.
+  void Remove(TDiskTreeMapEntry* entry);
+  void Clear() {
+    Pool.Clear();
+    Names.Clear();
+  }
+
+ private:
+  static constexpr TEntryType kRemoved = static_cast<TEntryType>(0xFF);
+  TSegmentedPool<TDiskTreeMapEntry> Pool;
+  TNameArena Names;
+};
+
+// One folder of the scan, for the statistics views. A "[files]" pseudo-entry stands for the
+// files directly inside its parent folder.
+class TDirectoryEntry {
+ public:
+  const char* FolderName = "";
+  int64_t TotalSize = 0;
+  int64_t RootSize = 0;
+  TDateTime DateM = 0;
+  TDateTime DateC = 0;
+  TDirectoryEntry* ParentIdx = nullptr;
+  TCompactList<TDirectoryEntry> ChildrenEntries;  // direct subfolders in creation order
+  void* TreeNodeX = nullptr;                      // the folder's node in the tree size view
+  int32_t TotalDirs = 0;
+  int32_t RootDirs = 0;
+  int32_t Level = 0;
+  int32_t Idx = 0;  // 1-based position in the registry
+  int32_t TotalFiles = 0;
+  int32_t RootFiles = 0;
+  int32_t ModifiedCount = 0;
+  int32_t ModifiedPositionX = 0;
+  int32_t ModifiedPositionY = 0;
+
+  bool IsFilesPseudoEntry() const;
+  // Full path: ancestors' names joined by the separator; a files pseudo-entry reads as its
+  // folder's path followed by the separator and "[files]".
+  std::string CalcPath(char separator = '/') const;
+};
+
+inline constexpr std::string_view kFilesPseudoName = "[files]";
+
+class TDirectoryEntries {
+ public:
+  int32_t Count() const { return Pool.Count(); }
+  TDirectoryEntry* operator[](int32_t index) const { return Pool[index]; }
+  // Appends a record; its Idx is the new count.
+  TDirectoryEntry* Add(std::string_view folderName);
+  // Appends the "[files]" pseudo-entry of a finished folder.
+  TDirectoryEntry* AddFilesPseudoEntry(TDirectoryEntry* folder, int32_t level);
+  void Clear() {
+    Pool.Clear();
+    Names.Clear();
+  }
+
+ private:
+  TSegmentedPool<TDirectoryEntry> Pool;
+  TNameArena Names;
+};
+
+struct TDirectoryStats {
+  int32_t DirectoriesCount = 0;
+  int32_t FilesCount = 0;
+  int64_t Size = 0;
+  void Clear() { *this = TDirectoryStats(); }
+};
+
+struct TFileEntry {
+  std::string FileName;
+  TDirectoryEntry* OwnerFolder = nullptr;
+  int64_t Size = 0;
+  TDateTime DateM = 0;
+};
+
+// The registries and locks of the current tree.
+class TTreeModel {
+ public:
+  TTreeMapEntries TreeMapEntries;
+  TDirectoryEntries DirectoryEntries;
+  std::deque<TDirectoryEntry*> PendingDirectoryEntries;  // guarded by PendingLock
+  std::recursive_mutex TreeLock;
+  std::mutex PendingLock;
+  std::mutex ModifiedCountLock;
+  int32_t ScanDepth = 0;
+  // Folders recorded so far (pseudo-entries not counted), for progress displays.
+  int32_t FolderCount = 0;
+  // The separator of the tree's paths: '/' for scans here, '\' for snapshots taken on Windows.
+  char PathSeparator = '/';
+
+  // Full path of an entry under TreeLock; an entry path that ends with the separator shows
+  // a message (and is still returned). Empty for nullptr.
+  std::string GetNodeFullPath(const TDiskTreeMapEntry* entry, IUserInterface& ui);
+
+  // Empties the entry registry and creates the root (item 0) and the free-space entry
+  // (item 1, not yet a child of the root). Takes TreeLock.
+  void ResetEntries();
+  // Empties the folder records and the pending queue; ScanDepth := 0. Takes TreeLock.
+  void ResetDirectories();
+
+  TDiskTreeMapEntry* Root() const {
+    return TreeMapEntries.Count() > 0 ? TreeMapEntries[0] : nullptr;
+  }
+
+  void AppendPending(TDirectoryEntry* record) {
+    std::lock_guard lock(PendingLock);
+    PendingDirectoryEntries.push_back(record);
+  }
+  // Raises ModifiedCount of the record and each ancestor by one (under ModifiedCountLock).
+  void RaiseModifiedCounts(TDirectoryEntry* record);
+};
+
+}  // namespace tarnfox

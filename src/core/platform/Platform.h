@@ -1,0 +1,188 @@
+// The one seam between Tarnfox and the operating system. Nothing outside
+// src/core/platform calls the OS directly; everything goes through TPlatform,
+// so that a test can wrap the real implementation and make one call fail.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarnfox {
+
+// Result of a platform call. Errors are values, never exceptions.
+class TStatus {
+ public:
+  TStatus() = default;
+  static TStatus Ok() { return TStatus(); }
+  // Error from an errno value; the message names the failed operation and path.
+  static TStatus FromErrno(int error, std::string_view operation, std::string_view path);
+  static TStatus Error(std::string message, int error = -1);
+
+  bool ok() const { return Errno == 0; }
+  int ErrorNumber() const { return Errno; }
+  const std::string& Message() const { return Text; }
+
+ private:
+  int Errno = 0;
+  std::string Text;
+};
+
+// A moment as the file system stores it: seconds and nanoseconds since the Unix epoch (UTC).
+struct TFileTime {
+  int64_t Seconds = 0;
+  uint32_t Nanoseconds = 0;
+};
+
+// The attribute word of a listing item, with the bit values of the Windows original so that
+// snapshot files keep their meaning on both systems.
+enum : uint32_t {
+  faReadOnly = 0x01,      // the owner has no write permission
+  faHidden = 0x02,        // the name begins with "."
+  faDirectory = 0x10,
+  faArchive = 0x20,       // anything that is not a folder
+  faReparsePoint = 0x400  // a symbolic link, or a folder on another file system (mount point)
+};
+
+struct TListingItem {
+  std::string_view Name;  // valid only during the callback
+  uint32_t Attributes = 0;
+  int64_t Size = 0;            // apparent size of the item itself; links are never followed
+  TFileTime CreationTime;      // birth time where the file system has one, else LastWriteTime
+  TFileTime LastWriteTime;
+};
+
+// Returns false to stop the listing early.
+using TListingCallback = std::function<bool(const TListingItem&)>;
+
+class TReadableFile {
+ public:
+  virtual ~TReadableFile() = default;
+  // Reads up to `size` bytes; stores the count read (0 at the end of the file).
+  virtual TStatus Read(void* buffer, size_t size, size_t* bytesRead) = 0;
+};
+
+class TWritableFile {
+ public:
+  virtual ~TWritableFile() = default;
+  virtual TStatus Write(const void* data, size_t size) = 0;
+  // Flushes and closes; a failure here (for example a full disk) means the file is incomplete.
+  virtual TStatus Close() = 0;
+};
+
+// A scratch file that vanishes when closed: written once, then read back from the start.
+class TSpoolFile {
+ public:
+  virtual ~TSpoolFile() = default;
+  virtual TStatus Write(const void* data, size_t size) = 0;
+  virtual TStatus Rewind() = 0;
+  virtual TStatus Read(void* buffer, size_t size, size_t* bytesRead) = 0;
+};
+
+class TPlatform {
+ public:
+  virtual ~TPlatform() = default;
+
+  // The real implementation for this system; lives for the whole process.
+  static TPlatform& Default();
+
+  // Lists one folder without following links. "." and ".." are not reported. Items arrive in
+  // the order the file system returns them. Fails (and reports nothing) when the folder cannot
+  // be opened; items that vanish between listing and inspection are left out.
+  virtual TStatus ListDirectory(const std::string& path, const TListingCallback& onItem) = 0;
+
+  // Attributes, size and times of one path, without following a final link.
+  virtual TStatus GetItemInfo(const std::string& path, uint32_t* attributes, int64_t* size,
+                              TFileTime* creation, TFileTime* lastWrite) = 0;
+
+  virtual bool FileExists(const std::string& path) = 0;       // exists and is no folder
+  virtual bool DirectoryExists(const std::string& path) = 0;  // a folder, or a link to one
+
+  // Creates the folder and its missing parents; succeeds when it exists already.
+  virtual TStatus CreateDirectories(const std::string& path) = 0;
+  virtual TStatus DeleteFile(const std::string& path) = 0;
+  // Renames or moves without ever replacing an existing target; fails across file systems.
+  virtual TStatus RenameNoReplace(const std::string& from, const std::string& to) = 0;
+
+  virtual TStatus OpenForRead(const std::string& path, std::unique_ptr<TReadableFile>* file) = 0;
+  // Creates or truncates the file.
+  virtual TStatus OpenForWrite(const std::string& path, std::unique_ptr<TWritableFile>* file) = 0;
+  // An anonymous scratch file in the given folder.
+  virtual TStatus OpenSpoolFile(const std::string& folder, std::unique_ptr<TSpoolFile>* file) = 0;
+
+  // Free bytes of the file system holding the path (all of them, not the caller's quota).
+  virtual std::optional<int64_t> FreeBytes(const std::string& path) = 0;
+
+  virtual TFileTime Now() = 0;
+  virtual std::string GetEnv(const std::string& name) = 0;  // empty when unset
+  virtual std::string HomeDirectory() = 0;
+  virtual std::string ExecutablePath() = 0;
+  virtual std::string CurrentDirectory() = 0;
+  virtual bool StandardErrorIsTerminal() = 0;
+  // Whether the current user may create files in the folder.
+  virtual bool IsFolderWritableByUser(const std::string& folder) = 0;
+  // Processes whose executable has this base name, the calling one included.
+  virtual int RunningProcessCount(const std::string& executableBaseName) = 0;
+};
+
+// Forwards every call to another platform; tests derive from it and override the one call that
+// must fail (as in "the disk is full" or "this folder cannot be read").
+class TPlatformWrapper : public TPlatform {
+ public:
+  explicit TPlatformWrapper(TPlatform& target) : Target(target) {}
+
+  TStatus ListDirectory(const std::string& path, const TListingCallback& onItem) override {
+    return Target.ListDirectory(path, onItem);
+  }
+  TStatus GetItemInfo(const std::string& path, uint32_t* attributes, int64_t* size,
+                      TFileTime* creation, TFileTime* lastWrite) override {
+    return Target.GetItemInfo(path, attributes, size, creation, lastWrite);
+  }
+  bool FileExists(const std::string& path) override { return Target.FileExists(path); }
+  bool DirectoryExists(const std::string& path) override { return Target.DirectoryExists(path); }
+  TStatus CreateDirectories(const std::string& path) override {
+    return Target.CreateDirectories(path);
+  }
+  TStatus DeleteFile(const std::string& path) override { return Target.DeleteFile(path); }
+  TStatus RenameNoReplace(const std::string& from, const std::string& to) override {
+    return Target.RenameNoReplace(from, to);
+  }
+  TStatus OpenForRead(const std::string& path, std::unique_ptr<TReadableFile>* file) override {
+    return Target.OpenForRead(path, file);
+  }
+  TStatus OpenForWrite(const std::string& path, std::unique_ptr<TWritableFile>* file) override {
+    return Target.OpenForWrite(path, file);
+  }
+  TStatus OpenSpoolFile(const std::string& folder, std::unique_ptr<TSpoolFile>* file) override {
+    return Target.OpenSpoolFile(folder, file);
+  }
+  std::optional<int64_t> FreeBytes(const std::string& path) override {
+    return Target.FreeBytes(path);
+  }
+  TFileTime Now() override { return Target.Now(); }
+  std::string GetEnv(const std::string& name) override { return Target.GetEnv(name); }
+  std::string HomeDirectory() override { return Target.HomeDirectory(); }
+  std::string ExecutablePath() override { return Target.ExecutablePath(); }
+  std::string CurrentDirectory() override { return Target.CurrentDirectory(); }
+  bool StandardErrorIsTerminal() override { return Target.StandardErrorIsTerminal(); }
+  bool IsFolderWritableByUser(const std::string& folder) override {
+    return Target.IsFolderWritableByUser(folder);
+  }
+  int RunningProcessCount(const std::string& executableBaseName) override {
+    return Target.RunningProcessCount(executableBaseName);
+  }
+
+ protected:
+  TPlatform& Target;
+};
+
+// Whole-file helpers over a platform.
+TStatus ReadWholeFile(TPlatform& platform, const std::string& path, std::string* contents);
+// Reads at most `limit` bytes from the start of the file.
+TStatus ReadFilePrefix(TPlatform& platform, const std::string& path, size_t limit,
+                       std::string* contents);
+TStatus WriteWholeFile(TPlatform& platform, const std::string& path, std::string_view contents);
+
+}  // namespace tarnfox

@@ -1,0 +1,425 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/stat.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "core/platform/Platform.h"
+
+namespace tarnfox {
+
+TStatus TStatus::FromErrno(int error, std::string_view operation, std::string_view path) {
+  TStatus s;
+  s.Errno = error == 0 ? -1 : error;
+  s.Text = std::string(operation) + " " + std::string(path) + ": " + std::strerror(error);
+  return s;
+}
+
+TStatus TStatus::Error(std::string message, int error) {
+  TStatus s;
+  s.Errno = error == 0 ? -1 : error;
+  s.Text = std::move(message);
+  return s;
+}
+
+namespace {
+
+struct linux_dirent64 {
+  ino64_t d_ino;
+  off64_t d_off;
+  unsigned short d_reclen;
+  unsigned char d_type;
+  char d_name[];
+};
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : Fd(fd) {}
+  ~FileDescriptor() {
+    if (Fd >= 0) ::close(Fd);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return Fd; }
+  int release() {
+    int fd = Fd;
+    Fd = -1;
+    return fd;
+  }
+
+ private:
+  int Fd;
+};
+
+TFileTime ToFileTime(const struct statx_timestamp& t) {
+  return TFileTime{t.tv_sec, t.tv_nsec};
+}
+
+bool IsDevice(const struct statx& a, uint32_t major, uint32_t minor) {
+  return a.stx_dev_major == major && a.stx_dev_minor == minor;
+}
+
+// Builds the attribute word of one item from its statx record. `dirfd`/`name` are used only
+// to find out whether a symbolic link points to a folder.
+uint32_t AttributesOf(const struct statx& st, std::string_view name, int dirfd, const char* cname,
+                      uint32_t parentMajor, uint32_t parentMinor, bool checkMount) {
+  uint32_t attributes = 0;
+  const mode_t mode = st.stx_mode;
+  if (S_ISLNK(mode)) {
+    struct stat target;
+    bool toFolder = ::fstatat(dirfd, cname, &target, 0) == 0 && S_ISDIR(target.st_mode);
+    attributes = (toFolder ? faDirectory : faArchive) | faReparsePoint;
+  } else if (S_ISDIR(mode)) {
+    attributes = faDirectory;
+    if (checkMount && !IsDevice(st, parentMajor, parentMinor)) attributes |= faReparsePoint;
+  } else {
+    attributes = faArchive;
+  }
+  if ((mode & S_IWUSR) == 0) attributes |= faReadOnly;
+  if (!name.empty() && name[0] == '.') attributes |= faHidden;
+  return attributes;
+}
+
+constexpr unsigned kStatxMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_BTIME;
+
+void FillTimes(const struct statx& st, TListingItem* item) {
+  item->LastWriteTime = ToFileTime(st.stx_mtime);
+  item->CreationTime =
+      (st.stx_mask & STATX_BTIME) ? ToFileTime(st.stx_btime) : item->LastWriteTime;
+}
+
+class LinuxReadableFile final : public TReadableFile {
+ public:
+  explicit LinuxReadableFile(int fd) : Fd(fd) {}
+  TStatus Read(void* buffer, size_t size, size_t* bytesRead) override {
+    for (;;) {
+      ssize_t n = ::read(Fd.get(), buffer, size);
+      if (n >= 0) {
+        *bytesRead = static_cast<size_t>(n);
+        return TStatus::Ok();
+      }
+      if (errno != EINTR) {
+        *bytesRead = 0;
+        return TStatus::FromErrno(errno, "read", "");
+      }
+    }
+  }
+
+ private:
+  FileDescriptor Fd;
+};
+
+TStatus WriteAll(int fd, const void* data, size_t size, std::string_view path) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = ::write(fd, p, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return TStatus::FromErrno(errno, "write", path);
+    }
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return TStatus::Ok();
+}
+
+class LinuxWritableFile final : public TWritableFile {
+ public:
+  LinuxWritableFile(int fd, std::string path) : Fd(fd), Path(std::move(path)) {}
+  ~LinuxWritableFile() override {
+    if (Fd >= 0) ::close(Fd);
+  }
+  TStatus Write(const void* data, size_t size) override {
+    if (Fd < 0) return TStatus::Error("write after close: " + Path);
+    return WriteAll(Fd, data, size, Path);
+  }
+  TStatus Close() override {
+    if (Fd < 0) return TStatus::Ok();
+    int fd = Fd;
+    Fd = -1;
+    if (::close(fd) != 0) return TStatus::FromErrno(errno, "close", Path);
+    return TStatus::Ok();
+  }
+
+ private:
+  int Fd;
+  std::string Path;
+};
+
+class LinuxSpoolFile final : public TSpoolFile {
+ public:
+  explicit LinuxSpoolFile(int fd) : Fd(fd) {}
+  TStatus Write(const void* data, size_t size) override {
+    return WriteAll(Fd.get(), data, size, "spool file");
+  }
+  TStatus Rewind() override {
+    if (::lseek(Fd.get(), 0, SEEK_SET) < 0) return TStatus::FromErrno(errno, "seek", "spool file");
+    return TStatus::Ok();
+  }
+  TStatus Read(void* buffer, size_t size, size_t* bytesRead) override {
+    ssize_t n;
+    do {
+      n = ::read(Fd.get(), buffer, size);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+      *bytesRead = 0;
+      return TStatus::FromErrno(errno, "read", "spool file");
+    }
+    *bytesRead = static_cast<size_t>(n);
+    return TStatus::Ok();
+  }
+
+ private:
+  FileDescriptor Fd;
+};
+
+class LinuxPlatform final : public TPlatform {
+ public:
+  TStatus ListDirectory(const std::string& path, const TListingCallback& onItem) override {
+    FileDescriptor dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY));
+    if (dir.get() < 0) return TStatus::FromErrno(errno, "open folder", path);
+
+    struct statx self;
+    if (::statx(dir.get(), "", AT_EMPTY_PATH, STATX_TYPE, &self) != 0)
+      return TStatus::FromErrno(errno, "stat folder", path);
+
+    // One buffer per thread: a scan lists millions of folders, one at a time.
+    thread_local std::vector<char> buffer(256 * 1024);
+    for (;;) {
+      long n = ::syscall(SYS_getdents64, dir.get(), buffer.data(), buffer.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return TStatus::FromErrno(errno, "list folder", path);
+      }
+      if (n == 0) break;
+      for (long offset = 0; offset < n;) {
+        auto* entry = reinterpret_cast<linux_dirent64*>(buffer.data() + offset);
+        offset += entry->d_reclen;
+        const char* cname = entry->d_name;
+        if (cname[0] == '.' && (cname[1] == 0 || (cname[1] == '.' && cname[2] == 0))) continue;
+
+        struct statx st;
+        if (::statx(dir.get(), cname, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask, &st) !=
+            0)
+          continue;  // vanished since it was listed
+        TListingItem item;
+        item.Name = std::string_view(cname);
+        item.Attributes = AttributesOf(st, item.Name, dir.get(), cname, self.stx_dev_major,
+                                       self.stx_dev_minor, true);
+        item.Size = static_cast<int64_t>(st.stx_size);
+        FillTimes(st, &item);
+        if (!onItem(item)) return TStatus::Ok();
+      }
+    }
+    return TStatus::Ok();
+  }
+
+  TStatus GetItemInfo(const std::string& path, uint32_t* attributes, int64_t* size,
+                      TFileTime* creation, TFileTime* lastWrite) override {
+    struct statx st;
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask, &st) !=
+        0)
+      return TStatus::FromErrno(errno, "stat", path);
+    std::string_view name = path;
+    if (auto slash = name.find_last_of('/'); slash != std::string_view::npos)
+      name = name.substr(slash + 1);
+    TListingItem item;
+    FillTimes(st, &item);
+    if (attributes)
+      *attributes = AttributesOf(st, name, AT_FDCWD, path.c_str(), 0, 0, /*checkMount=*/false);
+    if (size) *size = static_cast<int64_t>(st.stx_size);
+    if (creation) *creation = item.CreationTime;
+    if (lastWrite) *lastWrite = item.LastWriteTime;
+    return TStatus::Ok();
+  }
+
+  bool FileExists(const std::string& path) override {
+    struct stat st;
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0) return false;
+    if (S_ISDIR(st.st_mode)) return false;
+    if (S_ISLNK(st.st_mode)) return !DirectoryExists(path);
+    return true;
+  }
+
+  bool DirectoryExists(const std::string& path) override {
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+
+  TStatus CreateDirectories(const std::string& path) override {
+    if (path.empty()) return TStatus::Error("cannot create a folder with an empty name", EINVAL);
+    if (DirectoryExists(path)) return TStatus::Ok();
+    std::string partial;
+    size_t pos = 0;
+    while (pos != std::string::npos) {
+      pos = path.find('/', pos + 1);
+      partial = path.substr(0, pos);
+      if (partial.empty() || DirectoryExists(partial)) continue;
+      if (::mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST)
+        return TStatus::FromErrno(errno, "create folder", partial);
+    }
+    return DirectoryExists(path) ? TStatus::Ok()
+                                 : TStatus::Error("could not create folder " + path, ENOTDIR);
+  }
+
+  TStatus DeleteFile(const std::string& path) override {
+    if (::unlink(path.c_str()) != 0) return TStatus::FromErrno(errno, "delete", path);
+    return TStatus::Ok();
+  }
+
+  TStatus RenameNoReplace(const std::string& from, const std::string& to) override {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+      return TStatus::Ok();
+    if (errno != EINVAL && errno != ENOSYS) return TStatus::FromErrno(errno, "rename", from);
+    // File systems without RENAME_NOREPLACE: link + unlink never replaces either.
+    if (::link(from.c_str(), to.c_str()) != 0) return TStatus::FromErrno(errno, "rename", from);
+    if (::unlink(from.c_str()) != 0) return TStatus::FromErrno(errno, "rename", from);
+    return TStatus::Ok();
+  }
+
+  TStatus OpenForRead(const std::string& path, std::unique_ptr<TReadableFile>* file) override {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return TStatus::FromErrno(errno, "open", path);
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      return TStatus::FromErrno(EISDIR, "open", path);
+    }
+    *file = std::make_unique<LinuxReadableFile>(fd);
+    return TStatus::Ok();
+  }
+
+  TStatus OpenForWrite(const std::string& path, std::unique_ptr<TWritableFile>* file) override {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return TStatus::FromErrno(errno, "create", path);
+    *file = std::make_unique<LinuxWritableFile>(fd, path);
+    return TStatus::Ok();
+  }
+
+  TStatus OpenSpoolFile(const std::string& folder, std::unique_ptr<TSpoolFile>* file) override {
+    int fd = ::open(folder.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      // File systems without O_TMPFILE: create a unique file and unlink it at once.
+      std::string name = folder + "/.tarnfox-spool-XXXXXX";
+      fd = ::mkostemp(name.data(), O_CLOEXEC);
+      if (fd < 0) return TStatus::FromErrno(errno, "create scratch file in", folder);
+      ::unlink(name.c_str());
+    }
+    *file = std::make_unique<LinuxSpoolFile>(fd);
+    return TStatus::Ok();
+  }
+
+  std::optional<int64_t> FreeBytes(const std::string& path) override {
+    struct statvfs sv;
+    if (::statvfs(path.c_str(), &sv) != 0) return std::nullopt;
+    return static_cast<int64_t>(sv.f_bfree) * static_cast<int64_t>(sv.f_frsize);
+  }
+
+  TFileTime Now() override {
+    struct timespec ts;
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    return TFileTime{ts.tv_sec, static_cast<uint32_t>(ts.tv_nsec)};
+  }
+
+  std::string GetEnv(const std::string& name) override {
+    const char* value = std::getenv(name.c_str());
+    return value ? value : "";
+  }
+
+  std::string HomeDirectory() override {
+    std::string home = GetEnv("HOME");
+    if (!home.empty()) return home;
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return "/";
+  }
+
+  std::string ExecutablePath() override {
+    std::string path(4096, '\0');
+    ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (n <= 0) return {};
+    path.resize(static_cast<size_t>(n));
+    return path;
+  }
+
+  std::string CurrentDirectory() override {
+    std::string path(4096, '\0');
+    if (!::getcwd(path.data(), path.size())) return "/";
+    path.resize(std::strlen(path.c_str()));
+    return path;
+  }
+
+  bool StandardErrorIsTerminal() override { return ::isatty(STDERR_FILENO) == 1; }
+
+  bool IsFolderWritableByUser(const std::string& folder) override {
+    return ::access(folder.c_str(), W_OK | X_OK) == 0;
+  }
+
+  int RunningProcessCount(const std::string& executableBaseName) override {
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return 1;
+    int count = 0;
+    while (const dirent* entry = ::readdir(proc)) {
+      if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+      std::string link = std::string("/proc/") + entry->d_name + "/exe";
+      char target[4096];
+      ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+      if (n <= 0) continue;
+      std::string_view exe(target, static_cast<size_t>(n));
+      if (exe.ends_with(" (deleted)")) exe.remove_suffix(10);
+      if (auto slash = exe.find_last_of('/'); slash != std::string_view::npos)
+        exe = exe.substr(slash + 1);
+      if (exe == executableBaseName) ++count;
+    }
+    ::closedir(proc);
+    return count;
+  }
+};
+
+}  // namespace
+
+TPlatform& TPlatform::Default() {
+  static LinuxPlatform platform;
+  return platform;
+}
+
+TStatus ReadFilePrefix(TPlatform& platform, const std::string& path, size_t limit,
+                       std::string* contents) {
+  contents->clear();
+  std::unique_ptr<TReadableFile> file;
+  if (TStatus s = platform.OpenForRead(path, &file); !s.ok()) return s;
+  constexpr size_t kChunk = 1 << 20;
+  while (contents->size() < limit) {
+    size_t old = contents->size();
+    size_t want = std::min(kChunk, limit - old);
+    contents->resize(old + want);
+    size_t got = 0;
+    TStatus s = file->Read(contents->data() + old, want, &got);
+    contents->resize(old + got);
+    if (!s.ok()) return s;
+    if (got == 0) break;
+  }
+  return TStatus::Ok();
+}
+
+TStatus ReadWholeFile(TPlatform& platform, const std::string& path, std::string* contents) {
+  return ReadFilePrefix(platform, path, SIZE_MAX, contents);
+}
+
+TStatus WriteWholeFile(TPlatform& platform, const std::string& path, std::string_view contents) {
+  std::unique_ptr<TWritableFile> file;
+  if (TStatus s = platform.OpenForWrite(path, &file); !s.ok()) return s;
+  if (TStatus s = file->Write(contents.data(), contents.size()); !s.ok()) return s;
+  return file->Close();
+}
+
+}  // namespace tarnfox

@@ -1,0 +1,540 @@
+#include "core/snapshot/ExtendedVolume.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+#include <utility>
+
+#include "core/snapshot/SnapshotNames.h"
+
+namespace tarnfox {
+
+namespace {
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
+constexpr std::string_view kVolumeLine = "[extended volume]";
+constexpr std::string_view kSeparator("\0\0\x01", 3);
+constexpr std::string_view kCrLf = "\r\n";
+
+// The block scan of the separator: a file is looked at in blocks of kBlockSize bytes; each
+// block after the first starts kBlockStepBack bytes before the end of the previous one, so a
+// separator across a block edge is still found.
+constexpr size_t kPrefixSize = 9998;
+constexpr size_t kBlockSize = 10000;
+constexpr size_t kBlockStepBack = 10;
+
+constexpr size_t kCopyChunk = 1 << 20;
+// zlib counts in 32-bit units; larger inputs are fed in steps.
+constexpr size_t kMaxZlibStep = 1u << 30;
+
+constexpr std::string_view kSeparatorMissing =
+    "uncompressed-compressed volume separator not found in ";
+
+bool BeginsLikeExtendedVolume(std::string_view prefix) {
+  prefix = prefix.substr(0, kPrefixSize);
+  if (prefix.size() <= 10) return false;
+  constexpr std::string_view kUtf16Start("\xFF\xFE[\0e\0x\0t\0", 10);
+  constexpr std::string_view kUtf8Start = "\xEF\xBB\xBF[exte";
+  return prefix.starts_with(kUtf16Start) || prefix.starts_with(kUtf8Start);
+}
+
+// Index of the 01 byte of the first separator in `block`, or npos.
+size_t FindSeparator(std::string_view block) {
+  const size_t at = block.find(kSeparator);
+  return at == std::string_view::npos ? at : at + 2;
+}
+
+// Appends up to `count` bytes; fewer only at the end of the file.
+TStatus ReadUpTo(TReadableFile& file, size_t count, std::string* out) {
+  const size_t old = out->size();
+  out->resize(old + count);
+  size_t filled = 0;
+  TStatus status;
+  while (filled < count) {
+    size_t got = 0;
+    status = file.Read(out->data() + old + filled, count - filled, &got);
+    filled += got;
+    if (!status.ok() || got == 0) break;
+  }
+  out->resize(old + filled);
+  return status;
+}
+
+// The platform's read errors do not know the file name.
+TStatus NamingFile(const TStatus& status, const std::string& fileName) {
+  if (status.ok() || status.Message().find(fileName) != std::string::npos) return status;
+  return TStatus::Error(status.Message() + " (" + fileName + ")", status.ErrorNumber());
+}
+
+enum class TVolumeForm { NotContainer, NoSeparator, Container };
+
+struct TVolumeScan {
+  TVolumeForm Form = TVolumeForm::NotContainer;
+  bool Utf16 = false;          // the header, and so the body, is UTF-16LE
+  size_t SeparatorOffset = 0;  // file offset of the 01 byte
+  std::string AfterSeparator;  // the bytes of the last block read after the 01 byte
+};
+
+// Reads `file` from its start up to the separator. The file is left positioned after the
+// bytes returned in AfterSeparator.
+TStatus ScanVolume(TReadableFile& file, TVolumeScan* scan) {
+  std::string block;
+  if (TStatus s = ReadUpTo(file, kBlockSize, &block); !s.ok()) return s;
+  if (!BeginsLikeExtendedVolume(block)) {
+    scan->Form = TVolumeForm::NotContainer;
+    return TStatus::Ok();
+  }
+  scan->Utf16 = block.starts_with(kUtf16LeBom);
+  size_t blockOffset = 0;
+  for (;;) {
+    if (const size_t at = FindSeparator(block); at != std::string_view::npos) {
+      scan->Form = TVolumeForm::Container;
+      scan->SeparatorOffset = blockOffset + at;
+      scan->AfterSeparator.assign(block, at + 1);
+      return TStatus::Ok();
+    }
+    if (block.size() < kBlockSize) {
+      scan->Form = TVolumeForm::NoSeparator;
+      return TStatus::Ok();
+    }
+    block.erase(0, kBlockSize - kBlockStepBack);
+    blockOffset += kBlockSize - kBlockStepBack;
+    if (TStatus s = ReadUpTo(file, kBlockSize - kBlockStepBack, &block); !s.ok()) return s;
+  }
+}
+
+TStatus OpenAndScan(TPlatform& platform, const std::string& fileName,
+                    std::unique_ptr<TReadableFile>* file, TVolumeScan* scan) {
+  if (TStatus s = platform.OpenForRead(fileName, file); !s.ok()) return NamingFile(s, fileName);
+  return NamingFile(ScanVolume(**file, scan), fileName);
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// UTF-16LE to UTF-8; a leading byte order mark is skipped, an unpaired surrogate becomes
+// U+FFFD and an odd last byte is dropped.
+std::string Utf16LeToUtf8(std::string_view bytes) {
+  if (bytes.starts_with(kUtf16LeBom)) bytes.remove_prefix(kUtf16LeBom.size());
+  std::string out;
+  out.reserve(bytes.size() / 2 + bytes.size() / 8);
+  const size_t units = bytes.size() / 2;
+  const auto unit = [&](size_t i) -> char32_t {
+    return static_cast<unsigned char>(bytes[2 * i]) |
+           (static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
+  };
+  for (size_t i = 0; i < units; ++i) {
+    char32_t c = unit(i);
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units && unit(i + 1) >= 0xDC00 &&
+        unit(i + 1) <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 1) - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    AppendUtf8(out, c);
+  }
+  return out;
+}
+
+// Drops a line that a decompression fault cut off: it could pass for a complete one (a size
+// field "12" of "1234").
+void DropUnterminatedLine(std::string* text) {
+  const size_t last = text->find_last_of("\r\n");
+  text->resize(last == std::string::npos ? 0 : last + 1);
+}
+
+class TInflater {
+ public:
+  TInflater() { Ready = inflateInit(&Stream) == Z_OK; }
+  ~TInflater() {
+    if (Ready) inflateEnd(&Stream);
+  }
+  TInflater(const TInflater&) = delete;
+  TInflater& operator=(const TInflater&) = delete;
+
+  bool IsReady() const { return Ready; }
+
+  // Inflates the next piece of the stream. Returns Z_OK when all of it was taken and more is
+  // expected, Z_STREAM_END at the end of the stream (bytes after it are ignored), or a zlib
+  // error code; what was inflated before an error stays in the output.
+  int Feed(std::string_view input) {
+    while (!input.empty()) {
+      const size_t step = std::min(input.size(), kMaxZlibStep);
+      Stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+      Stream.avail_in = static_cast<uInt>(step);
+      for (;;) {
+        EnsureRoom();
+        const size_t room = std::min(Output.size() - Used, kMaxZlibStep);
+        Stream.next_out = reinterpret_cast<Bytef*>(Output.data() + Used);
+        Stream.avail_out = static_cast<uInt>(room);
+        const int rc = inflate(&Stream, Z_NO_FLUSH);
+        Used += room - Stream.avail_out;
+        if (rc == Z_STREAM_END) return rc;
+        if (rc == Z_BUF_ERROR) break;  // no progress possible: this piece is used up
+        if (rc != Z_OK) return rc;
+        if (Stream.avail_in == 0 && Stream.avail_out > 0) break;
+      }
+      input.remove_prefix(step - Stream.avail_in);
+    }
+    return Z_OK;
+  }
+
+  const char* ErrorText(int rc) const { return Stream.msg ? Stream.msg : zError(rc); }
+
+  std::string TakeOutput() {
+    Output.resize(Used);
+    Used = 0;
+    return std::exchange(Output, {});
+  }
+
+ private:
+  void EnsureRoom() {
+    constexpr size_t kMinRoom = 64 * 1024;
+    if (Output.size() - Used >= kMinRoom) return;
+    Output.resize(std::max(Output.size() * 2, Used + (1 << 20)));
+  }
+
+  z_stream Stream{};
+  bool Ready = false;
+  std::string Output;
+  size_t Used = 0;
+};
+
+TStatus InflateError(int rc, const TInflater& inflater, const std::string& fileName) {
+  if (rc == Z_OK) {
+    return TStatus::Error("Snapshot data is incomplete in " + fileName +
+                          ": the compressed part ends early");
+  }
+  return TStatus::Error("Snapshot data is corrupt in " + fileName + ": " +
+                        inflater.ErrorText(rc));
+}
+
+TStatus StartError(const std::string& fileName) {
+  return TStatus::Error("Could not start decompressing " + fileName);
+}
+
+// Inflates the body of a container whose first bytes `scan` has read; the rest comes from
+// `file`. *text receives what was inflated, also on failure.
+TStatus InflateContainerBody(TReadableFile& file, TVolumeScan& scan, const std::string& fileName,
+                             std::string* text) {
+  TInflater inflater;
+  if (!inflater.IsReady()) return StartError(fileName);
+  int rc = inflater.Feed(scan.AfterSeparator);
+  std::string().swap(scan.AfterSeparator);
+  TStatus readStatus;
+  std::string chunk;
+  while (rc == Z_OK) {
+    chunk.clear();
+    readStatus = ReadUpTo(file, kCopyChunk, &chunk);
+    if (!readStatus.ok() || chunk.empty()) break;
+    rc = inflater.Feed(chunk);
+  }
+  *text = inflater.TakeOutput();
+  if (!readStatus.ok()) return NamingFile(readStatus, fileName);
+  return rc == Z_STREAM_END ? TStatus::Ok() : InflateError(rc, inflater, fileName);
+}
+
+TStatus InflateWhole(std::string_view data, const std::string& fileName, std::string* text) {
+  TInflater inflater;
+  if (!inflater.IsReady()) return StartError(fileName);
+  const int rc = inflater.Feed(data);
+  *text = inflater.TakeOutput();
+  return rc == Z_STREAM_END ? TStatus::Ok() : InflateError(rc, inflater, fileName);
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool IsKeyLine(std::string_view line) {
+  line = TrimBlanks(line);
+  return line.size() >= 2 && line.front() == '|' && line.back() == '|';
+}
+
+std::string WithoutBars(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c != '|') out += c;
+  }
+  return out;
+}
+
+class TBodyDeflater {
+ public:
+  explicit TBodyDeflater(TWritableFile& out) : Out(out) {
+    // Level 1 and a 32 KiB window (15 bits) with the zlib wrapper: the stream starts 78 01.
+    Ready = deflateInit2(&Stream, 1, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    Input.reserve(kBufferSize);
+    Output.resize(kBufferSize);
+  }
+  ~TBodyDeflater() {
+    if (Ready) deflateEnd(&Stream);
+  }
+  TBodyDeflater(const TBodyDeflater&) = delete;
+  TBodyDeflater& operator=(const TBodyDeflater&) = delete;
+
+  TStatus Start() const {
+    return Ready ? TStatus::Ok() : TStatus::Error("Could not start compressing the snapshot body");
+  }
+
+  // Lines are gathered before they reach zlib: one deflate call per short line is slow.
+  TStatus Add(std::string_view text) {
+    if (Input.size() + text.size() > kBufferSize) {
+      if (TStatus s = Deflate(Input, Z_NO_FLUSH); !s.ok()) return s;
+      Input.clear();
+      if (text.size() >= kBufferSize) return Deflate(text, Z_NO_FLUSH);
+    }
+    Input.append(text);
+    return TStatus::Ok();
+  }
+
+  TStatus Finish() { return Deflate(Input, Z_FINISH); }
+
+ private:
+  TStatus Deflate(std::string_view data, int flush) {
+    for (;;) {
+      const size_t step = std::min(data.size(), kMaxZlibStep);
+      const bool last = step == data.size();
+      const int mode = last ? flush : Z_NO_FLUSH;
+      Stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+      Stream.avail_in = static_cast<uInt>(step);
+      int rc;
+      do {
+        Stream.next_out = reinterpret_cast<Bytef*>(Output.data());
+        Stream.avail_out = static_cast<uInt>(Output.size());
+        rc = deflate(&Stream, mode);
+        if (rc == Z_STREAM_ERROR) return TStatus::Error("Compressing the snapshot body failed");
+        const size_t produced = Output.size() - Stream.avail_out;
+        if (produced > 0) {
+          if (TStatus s = Out.Write(Output.data(), produced); !s.ok()) return s;
+        }
+      } while (Stream.avail_out == 0 || (mode == Z_FINISH && rc != Z_STREAM_END));
+      if (last) return TStatus::Ok();
+      data.remove_prefix(step);
+    }
+  }
+
+  static constexpr size_t kBufferSize = 256 * 1024;
+  TWritableFile& Out;
+  z_stream Stream{};
+  bool Ready = false;
+  std::string Input;
+  std::string Output;
+};
+
+}  // namespace
+
+size_t ExtendedVolume_HeaderSize(TPlatform& platform, IUserInterface& ui,
+                                 const std::string& fileName) {
+  std::unique_ptr<TReadableFile> file;
+  TVolumeScan scan;
+  if (!OpenAndScan(platform, fileName, &file, &scan).ok()) return 0;
+  if (scan.Form == TVolumeForm::NoSeparator) {
+    ui.ShowMessage(std::string(kSeparatorMissing) + fileName);
+  }
+  return scan.Form == TVolumeForm::Container ? scan.SeparatorOffset : 0;
+}
+
+std::string ExtendedVolume_ReadHeader(TPlatform& platform, IUserInterface& ui,
+                                      const std::string& fileName) {
+  const size_t headerSize = ExtendedVolume_HeaderSize(platform, ui, fileName);
+  if (headerSize == 0) return {};
+  std::string bytes;
+  if (!ReadFilePrefix(platform, fileName, headerSize, &bytes).ok()) return {};
+  std::string text = std::string_view(bytes).starts_with(kUtf8Bom)
+                         ? bytes.substr(kUtf8Bom.size())
+                         : Utf16LeToUtf8(bytes);
+  text.resize(std::min(text.size(), text.find('\0')));
+  std::vector<std::string> lines = HeaderTextToLines(text);
+  if (!lines.empty() && lines.front().find("[extend") != std::string::npos) {
+    lines.erase(lines.begin());
+  }
+  return HeaderLinesToText(lines);
+}
+
+bool IsBinaryFile(std::string_view firstBytes) {
+  const std::string_view bytes = firstBytes.substr(0, 1000);
+  if (bytes.starts_with("MZ") || bytes.starts_with("\xFE\xFF")) return true;
+  if (bytes.starts_with(kUtf16LeBom)) return false;
+  size_t control = 0, high = 0;
+  for (unsigned char c : bytes) {
+    if (c < 0x20 && c != 0x00 && c != 0x09 && c != 0x0A && c != 0x0D) {
+      ++control;
+    } else if (c > 0xF0) {
+      ++high;
+    }
+  }
+  return control >= 4 || (control + high) * 10 > bytes.size() * 4;
+}
+
+TStatus LoadExtendedVolume(TPlatform& platform, IUserInterface& ui, TSnapshotText* lines,
+                           const std::string& fileName) {
+  lines->Clear();
+  std::string text;
+  TStatus status;
+  {
+    std::unique_ptr<TReadableFile> file;
+    TVolumeScan scan;
+    if (TStatus s = OpenAndScan(platform, fileName, &file, &scan); !s.ok()) return s;
+    if (scan.Form == TVolumeForm::NoSeparator) {
+      ui.ShowMessage(std::string(kSeparatorMissing) + fileName);
+    }
+    if (scan.Form == TVolumeForm::Container) {
+      status = InflateContainerBody(*file, scan, fileName, &text);
+      if (scan.Utf16) text = Utf16LeToUtf8(text);
+    }
+    if (scan.Form != TVolumeForm::Container) {
+      file.reset();
+      std::string data;
+      if (TStatus s = ReadWholeFile(platform, fileName, &data); !s.ok()) {
+        return NamingFile(s, fileName);
+      }
+      if (data.starts_with(kUtf16LeBom)) {
+        text = Utf16LeToUtf8(data);
+      } else if (!IsBinaryFile(data)) {
+        text = std::move(data);  // UTF-8, with or without a byte order mark
+      } else {
+        status = InflateWhole(data, fileName, &text);
+      }
+    }
+  }
+  if (!status.ok()) DropUnterminatedLine(&text);
+  lines->Assign(std::move(text));
+  return status;
+}
+
+std::vector<std::string> GenerateHeader(const std::string& rootPath,
+                                        const std::string& createdText,
+                                        const std::string& description, int32_t foldersCount,
+                                        int32_t filesCount, int64_t size,
+                                        const std::string& versionText,
+                                        const std::string& savedOnText) {
+  return {
+      "|version|",        "3",
+      "|tarnfox version|", versionText,
+      "|saved on|",       savedOnText,
+      "|created|",        createdText,
+      "|description|",    ">" + description,
+      "|root_path|",      EscapeSnapshotName(rootPath),
+      "|folders_count|",  std::to_string(foldersCount),
+      "|files_count|",    std::to_string(filesCount),
+      "|size|",           std::to_string(size),
+      "|text_encoding|",  "text_is_UTF8",
+  };
+}
+
+std::string HeaderLinesToText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    text += line;
+    text += kCrLf;
+  }
+  return text;
+}
+
+std::vector<std::string> HeaderTextToLines(std::string_view text) { return SplitTextLines(text); }
+
+std::string HeaderValue(const std::string& headerText, const std::string& key) {
+  const std::string wanted = WithoutBars(key);
+  const std::vector<std::string> lines = HeaderTextToLines(headerText);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (!IsKeyLine(lines[i]) || WithoutBars(TrimBlanks(lines[i])) != wanted) continue;
+    std::string value;
+    for (size_t k = i + 1; k < lines.size() && !IsKeyLine(lines[k]); ++k) {
+      const std::string_view line = TrimBlanks(lines[k]);
+      if (line.empty()) continue;
+      if (!value.empty()) value += '\n';
+      value += line;
+    }
+    if (!value.empty()) return value;
+  }
+  return {};
+}
+
+void ReplaceSubIniSection(const std::string& key, std::vector<std::string>& lines,
+                          const std::vector<std::string>& valueLines) {
+  const std::string keyLine = key.starts_with('|') ? key : "|" + key + "|";
+  const auto startsWithBar = [](const std::string& line) {
+    return TrimBlanks(line).starts_with('|');
+  };
+  auto keyAt = std::find(lines.begin(), lines.end(), keyLine);
+  if (keyAt == lines.end()) keyAt = lines.insert(lines.end(), keyLine);
+  const auto sectionEnd = std::find_if(keyAt + 1, lines.end(), startsWithBar);
+  const auto insertAt = lines.erase(keyAt + 1, sectionEnd);
+  const auto firstValue = lines.insert(insertAt, valueLines.begin(), valueLines.end());
+  lines.insert(firstValue + static_cast<std::ptrdiff_t>(valueLines.size()), std::string());
+}
+
+TStatus SaveExtendedVolume(TPlatform& platform, const std::string& fileName,
+                           const std::string& headerText,
+                           const std::function<TStatus(TWritableFile&)>& writeCompressedBody) {
+  std::unique_ptr<TWritableFile> file;
+  if (TStatus s = platform.OpenForWrite(fileName, &file); !s.ok()) return s;
+  std::string head;
+  head.reserve(kUtf8Bom.size() + kVolumeLine.size() + headerText.size() + 8);
+  head.append(kUtf8Bom).append(kVolumeLine).append(kCrLf);
+  head.append(headerText).append(kCrLf).append(kSeparator);
+  TStatus status = file->Write(head.data(), head.size());
+  if (status.ok()) status = writeCompressedBody(*file);
+  const TStatus closed = file->Close();
+  return status.ok() ? closed : status;
+}
+
+TStatus CompressBodyLines(const std::vector<std::string>& lines, TWritableFile& out) {
+  TBodyDeflater deflater(out);
+  if (TStatus s = deflater.Start(); !s.ok()) return s;
+  if (TStatus s = deflater.Add(kUtf8Bom); !s.ok()) return s;
+  for (const std::string& line : lines) {
+    if (TStatus s = deflater.Add(line); !s.ok()) return s;
+    if (TStatus s = deflater.Add(kCrLf); !s.ok()) return s;
+  }
+  return deflater.Finish();
+}
+
+TStatus CopyCompressedBody(TPlatform& platform, const std::string& fromContainer,
+                           TWritableFile& out) {
+  std::unique_ptr<TReadableFile> file;
+  TVolumeScan scan;
+  if (TStatus s = OpenAndScan(platform, fromContainer, &file, &scan); !s.ok()) return s;
+  if (scan.Form == TVolumeForm::NotContainer) {
+    return TStatus::Error(fromContainer + " is no snapshot container");
+  }
+  if (scan.Form == TVolumeForm::NoSeparator) {
+    return TStatus::Error(std::string(kSeparatorMissing) + fromContainer);
+  }
+  std::string chunk = std::move(scan.AfterSeparator);
+  for (;;) {
+    if (!chunk.empty()) {
+      if (TStatus s = out.Write(chunk.data(), chunk.size()); !s.ok()) return s;
+    }
+    chunk.clear();
+    if (TStatus s = ReadUpTo(*file, kCopyChunk, &chunk); !s.ok()) {
+      return NamingFile(s, fromContainer);
+    }
+    if (chunk.empty()) return TStatus::Ok();
+  }
+}
+
+}  // namespace tarnfox

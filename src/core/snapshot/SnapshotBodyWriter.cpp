@@ -1,0 +1,194 @@
+#include "core/snapshot/SnapshotBodyWriter.h"
+
+#include <zlib.h>
+
+#include <cstring>
+
+namespace tarnfox {
+
+namespace {
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+constexpr size_t kBlockSize = 1 << 20;
+constexpr size_t kMaxQueuedBlocks = 4;
+constexpr size_t kOutputSize = 256 * 1024;
+}  // namespace
+
+struct TSnapshotBodyWriter::Compressor {
+  std::thread Thread;
+  std::mutex Mutex;
+  std::condition_variable Changed;
+  std::deque<std::string> Queue;
+  bool FinishRequested = false;
+  bool Finished = false;
+
+  z_stream Stream{};
+  std::vector<unsigned char> Output = std::vector<unsigned char>(kOutputSize);
+  std::unique_ptr<TSpoolFile> Spool;
+  std::vector<std::string> MemoryChunks;  // when there is no spool file
+  TStatus Error;
+
+  TStatus Emit(const unsigned char* data, size_t size) {
+    if (size == 0) return TStatus::Ok();
+    if (Spool) return Spool->Write(data, size);
+    MemoryChunks.emplace_back(reinterpret_cast<const char*>(data), size);
+    return TStatus::Ok();
+  }
+
+  TStatus Deflate(const std::string& input, int flush) {
+    Stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+    Stream.avail_in = static_cast<uInt>(input.size());
+    do {
+      Stream.next_out = Output.data();
+      Stream.avail_out = static_cast<uInt>(Output.size());
+      int rc = deflate(&Stream, flush);
+      if (rc == Z_STREAM_ERROR) return TStatus::Error("zlib could not compress the snapshot body");
+      if (TStatus s = Emit(Output.data(), Output.size() - Stream.avail_out); !s.ok()) return s;
+    } while (Stream.avail_out == 0 || (flush == Z_FINISH && Stream.avail_in > 0));
+    return TStatus::Ok();
+  }
+
+  void Run() {
+    for (;;) {
+      std::string block;
+      bool finish;
+      {
+        std::unique_lock lock(Mutex);
+        Changed.wait(lock, [&] { return !Queue.empty() || FinishRequested; });
+        if (Queue.empty() && FinishRequested) break;
+        block = std::move(Queue.front());
+        Queue.pop_front();
+        finish = FinishRequested && Queue.empty();
+      }
+      Changed.notify_all();
+      if (Error.ok()) Error = Deflate(block, finish ? Z_FINISH : Z_NO_FLUSH);
+      if (finish) break;
+    }
+    std::lock_guard lock(Mutex);
+    Finished = true;
+    Changed.notify_all();
+  }
+};
+
+TSnapshotBodyWriter::TSnapshotBodyWriter(TPlatform& platform, std::string spoolFolder)
+    : Platform(platform), SpoolFolder(std::move(spoolFolder)) {
+  Clear();
+}
+
+TSnapshotBodyWriter::~TSnapshotBodyWriter() { StopCompressor(); }
+
+void TSnapshotBodyWriter::Clear() {
+  StopCompressor();
+  Block.clear();
+  Block.reserve(kBlockSize + 4096);
+  Block.append(kUtf8Bom);
+  Lines = 0;
+}
+
+void TSnapshotBodyWriter::AddLine(std::string_view line) {
+  Block.append(line);
+  Block.append("\r\n");
+  ++Lines;
+  if (Block.size() >= kBlockSize) Submit(false);
+}
+
+void TSnapshotBodyWriter::StartCompressor() {
+  Worker = std::make_unique<Compressor>();
+  // Level 1, zlib wrapper, 32 KiB window: the bytes every snapshot reader expects.
+  if (deflateInit2(&Worker->Stream, 1, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    Worker->Error = TStatus::Error("zlib could not start compressing the snapshot body");
+  std::unique_ptr<TSpoolFile> spool;
+  if (!SpoolFolder.empty() && Platform.OpenSpoolFile(SpoolFolder, &spool).ok())
+    Worker->Spool = std::move(spool);
+  Worker->Thread = std::thread([w = Worker.get()] { w->Run(); });
+}
+
+void TSnapshotBodyWriter::StopCompressor() {
+  if (!Worker) return;
+  {
+    std::lock_guard lock(Worker->Mutex);
+    Worker->FinishRequested = true;
+  }
+  Worker->Changed.notify_all();
+  if (Worker->Thread.joinable()) Worker->Thread.join();
+  deflateEnd(&Worker->Stream);
+  Worker.reset();
+}
+
+void TSnapshotBodyWriter::Submit(bool finish) {
+  if (!Worker) StartCompressor();
+  std::unique_lock lock(Worker->Mutex);
+  if (Worker->Finished || Worker->FinishRequested) return;
+  // Bounded queue: a scan faster than the compressor waits instead of piling up text.
+  Worker->Changed.wait(lock, [&] { return Worker->Queue.size() < kMaxQueuedBlocks; });
+  Worker->Queue.push_back(std::move(Block));
+  if (finish) Worker->FinishRequested = true;
+  lock.unlock();
+  Worker->Changed.notify_all();
+  Block = std::string();
+  if (!finish) Block.reserve(kBlockSize + 4096);
+}
+
+TStatus TSnapshotBodyWriter::Finish() {
+  if (!Worker || !Worker->FinishRequested) Submit(true);
+  std::unique_lock lock(Worker->Mutex);
+  Worker->Changed.wait(lock, [&] { return Worker->Finished; });
+  lock.unlock();
+  if (Worker->Thread.joinable()) Worker->Thread.join();
+  return Worker->Error;
+}
+
+TStatus TSnapshotBodyWriter::WriteCompressedTo(TWritableFile& out) {
+  TStatus status = Finish();
+  if (status.ok()) {
+    if (Worker->Spool) {
+      status = Worker->Spool->Rewind();
+      std::vector<char> buffer(kOutputSize);
+      while (status.ok()) {
+        size_t got = 0;
+        status = Worker->Spool->Read(buffer.data(), buffer.size(), &got);
+        if (!status.ok() || got == 0) break;
+        status = out.Write(buffer.data(), got);
+      }
+    } else {
+      for (const std::string& chunk : Worker->MemoryChunks) {
+        status = out.Write(chunk.data(), chunk.size());
+        if (!status.ok()) break;
+      }
+    }
+  }
+  Clear();
+  return status;
+}
+
+TStatus TSnapshotBodyWriter::ReadAllText(std::string* text) {
+  class StringFile final : public TWritableFile {
+   public:
+    std::string Bytes;
+    TStatus Write(const void* data, size_t size) override {
+      Bytes.append(static_cast<const char*>(data), size);
+      return TStatus::Ok();
+    }
+    TStatus Close() override { return TStatus::Ok(); }
+  } compressed;
+  if (TStatus s = WriteCompressedTo(compressed); !s.ok()) return s;
+
+  text->clear();
+  z_stream in{};
+  if (inflateInit(&in) != Z_OK) return TStatus::Error("zlib could not start inflating");
+  in.next_in = reinterpret_cast<Bytef*>(compressed.Bytes.data());
+  in.avail_in = static_cast<uInt>(compressed.Bytes.size());
+  std::vector<char> buffer(kOutputSize);
+  int rc;
+  do {
+    in.next_out = reinterpret_cast<Bytef*>(buffer.data());
+    in.avail_out = static_cast<uInt>(buffer.size());
+    rc = inflate(&in, Z_NO_FLUSH);
+    text->append(buffer.data(), buffer.size() - in.avail_out);
+  } while (rc == Z_OK);
+  inflateEnd(&in);
+  if (rc != Z_STREAM_END) return TStatus::Error("the snapshot body is not a complete zlib stream");
+  if (text->starts_with(kUtf8Bom)) text->erase(0, kUtf8Bom.size());
+  return TStatus::Ok();
+}
+
+}  // namespace tarnfox

@@ -1,0 +1,138 @@
+#include "core/snapshot/SnapshotFiles.h"
+
+#include "core/model/Folders.h"
+#include "core/snapshot/ExtendedVolume.h"
+#include "core/support/FileNames.h"
+
+namespace tarnfox {
+
+namespace {
+
+constexpr std::string_view kTempExtension = ".temp_snapshot";
+constexpr std::string_view kSnapshotExtension = ".snapshot";
+
+std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
+  for (size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
+    text.replace(pos, from.size(), to);
+  return text;
+}
+
+std::string FolderPart(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return {};
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+std::string ProgramVersionText() {
+#ifdef TARNFOX_VERSION_TEXT
+  return std::string(TARNFOX_VERSION_TEXT) + " build:0";
+#else
+  return "debug build:0";
+#endif
+}
+
+std::string TempSnapshotName(const std::string& folder, const std::string& rootPath,
+                             TDateTime now) {
+  std::string name = ForceValidFilename(rootPath);
+  if (!name.ends_with('_')) name.push_back('_');
+  name += DateTimeToFileStamp(now);
+  name += kTempExtension;
+  // Doubled underscores are collapsed in the name only: the folder is the user's.
+  return MakeFn(folder, ReplaceAll(name, "__", "_"));
+}
+
+void SaveTempSnapshot(TTarnfoxCore& core, const std::string& rootPath) {
+  TPlatform& platform = core.Platform;
+  if (!core.CurrentSnapshotFile.empty() && platform.FileExists(core.CurrentSnapshotFile))
+    (void)platform.DeleteFile(core.CurrentSnapshotFile);
+  core.CurrentSnapshotFile.clear();
+  core.CurrentSnapshotRoot.clear();
+
+  if (!core.SnapshotsFolder.empty()) (void)platform.CreateDirectories(core.SnapshotsFolder);
+  if (core.SnapshotsFolder.empty() || !platform.DirectoryExists(core.SnapshotsFolder)) {
+    core.UI.ShowMessage("SnapshotsPath: " + core.SnapshotsFolder +
+                        " does not exist. Switching to app_settings");
+    core.SnapshotsFolder = core.AppSettingsPath;
+  }
+
+  std::string folder;
+  if (IsFolderWritable(platform, core.SnapshotsFolder))
+    folder = core.SnapshotsFolder;
+  else if (IsFolderWritable(platform, core.PerUserTempFolder))
+    folder = core.PerUserTempFolder;
+  else {
+    core.SnapshotLines.Clear();
+    return;
+  }
+
+  const TDateTime now = NowDateTime(platform);
+  const std::string name = TempSnapshotName(folder, rootPath, now);
+  const std::string created = DateTimeToStrX(now);
+  const std::vector<std::string> header =
+      GenerateHeader(rootPath, created, "temp snapshot", core.ScanTotals.DirectoriesCount,
+                     core.ScanTotals.FilesCount, core.ScanTotals.Size, ProgramVersionText(),
+                     created);
+  const TStatus status = SaveExtendedVolume(platform, name, HeaderLinesToText(header),
+                                            [&](TWritableFile& out) {
+                                              return core.SnapshotLines.WriteCompressedTo(out);
+                                            });
+  core.SnapshotLines.Clear();
+  if (!status.ok()) {
+    (void)platform.DeleteFile(name);
+    return;
+  }
+  core.CurrentSnapshotFile = name;
+  core.CurrentSnapshotRoot = rootPath;
+}
+
+bool SaveSnapshot(TTarnfoxCore& core, std::string target) {
+  TPlatform& platform = core.Platform;
+  IUserInterface& ui = core.UI;
+  const std::string temp = core.CurrentSnapshotFile;
+  if (temp.empty() || !platform.FileExists(temp)) {
+    ui.ShowMessage("Not enough information available to save snapshot");
+    return false;
+  }
+  if (temp.find(kTempExtension) == std::string::npos) {
+    ui.ShowMessage("Temp file not in correct format:" + temp);
+    return false;
+  }
+  if (target.find(kSnapshotExtension) == std::string::npos) target += kSnapshotExtension;
+  if (target.find('/') == std::string::npos) target = MakeFn(core.AppSettingsPath, target);
+
+  target = ForceUniqueFilename(ForceValidFullFilename(target), platform);
+  const std::string folder = FolderPart(target);
+  if (!folder.empty()) (void)platform.CreateDirectories(folder);
+  if (!folder.empty() && !platform.DirectoryExists(folder)) {
+    ui.ShowMessage("Snapshots folder could not be created");
+    return false;
+  }
+
+  // The named snapshot is the temporary one with an empty description (a comment lives in the
+  // name). Writing it afresh rather than renaming keeps the temporary file until the named
+  // one is complete, and works across file systems; the body's bytes are copied unchanged.
+  std::vector<std::string> header =
+      HeaderTextToLines(ExtendedVolume_ReadHeader(platform, ui, temp));
+  ReplaceSubIniSection("|description|", header, {});
+  const TStatus status = SaveExtendedVolume(platform, target, HeaderLinesToText(header),
+                                            [&](TWritableFile& out) {
+                                              return CopyCompressedBody(platform, temp, out);
+                                            });
+  if (!status.ok()) {
+    (void)platform.DeleteFile(target);
+    ui.ShowMessage("Could not save snapshot (1)");
+    return false;
+  }
+  if (!platform.FileExists(target)) {
+    ui.ShowMessage("Could not save snapshot (2)");
+    return false;
+  }
+  if (core.UnattendedSaveTarget.empty()) ui.PopupMsg("Snapshot saved");
+  (void)platform.DeleteFile(temp);
+  core.CurrentSnapshotFile = target;
+  return true;
+}
+
+}  // namespace tarnfox

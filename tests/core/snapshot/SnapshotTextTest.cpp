@@ -1,0 +1,109 @@
+#include "core/snapshot/SnapshotText.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tarnfox {
+namespace {
+
+std::vector<std::string> ReadAll(TSnapshotText& text) {
+  std::vector<std::string> lines;
+  std::string_view line;
+  while (text.ReadLine(&line)) lines.emplace_back(line);
+  return lines;
+}
+
+TEST(SnapshotText, SplitsAtEveryTerminatorKind) {
+  struct Case {
+    std::string Text;
+    std::vector<std::string> Lines;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"\xEF\xBB\xBF", {}},
+      {"a", {"a"}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\nb", {"a", "b"}},
+      {"a\rb\r", {"a", "b"}},
+      {"\n", {""}},
+      {"a\r\n\r\nb", {"a", "", "b"}},
+      {"a\r\r\nb", {"a", "", "b"}},
+      {"a\n\rb", {"a", "", "b"}},
+      {"\xEF\xBB\xBF|files.v2|\r\n|/x/\r\n", {"|files.v2|", "|/x/"}},
+      {"a\rb\nc\r\nd", {"a", "b", "c", "d"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.Text));
+    TSnapshotText text;
+    text.Assign(c.Text);
+    EXPECT_EQ(ReadAll(text), c.Lines);
+    EXPECT_EQ(text.LineNumber(), c.Lines.size());
+    EXPECT_EQ(text.Lines(), c.Lines);
+    EXPECT_EQ(text.LineCount(), c.Lines.size());
+    EXPECT_EQ(text.Empty(), c.Lines.empty());
+  }
+}
+
+TEST(SnapshotText, UnreadStepsBackOneLineWhateverTheTerminator) {
+  TSnapshotText text;
+  text.Assign("a\rb\nc\r\n\rd");
+  std::string_view line;
+  std::vector<std::string> seen;
+  // Every line read twice: the cursor must come back to the right place after a CR, an LF,
+  // a CR LF and an empty line.
+  while (text.ReadLine(&line)) {
+    const size_t number = text.LineNumber();
+    text.UnreadLine();
+    text.UnreadLine();  // only one step is remembered
+    EXPECT_EQ(text.LineNumber(), number - 1);
+    std::string_view again;
+    ASSERT_TRUE(text.ReadLine(&again));
+    EXPECT_EQ(again, line);
+    EXPECT_EQ(text.LineNumber(), number);
+    seen.emplace_back(line);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"a", "b", "c", "", "d"}));
+}
+
+TEST(SnapshotText, SeekReturnsToAPositionWithItsLineNumber) {
+  TSnapshotText text;
+  text.Assign("one\r\ntwo\rthree\nfour");
+  std::string_view line;
+  ASSERT_TRUE(text.ReadLine(&line));
+  ASSERT_TRUE(text.ReadLine(&line));
+  const size_t afterTwo = text.Position();
+  EXPECT_EQ(ReadAll(text), (std::vector<std::string>{"three", "four"}));
+  EXPECT_EQ(text.LineNumber(), 4u);
+
+  text.Seek(afterTwo);
+  EXPECT_EQ(text.LineNumber(), 2u);
+  ASSERT_TRUE(text.ReadLine(&line));
+  EXPECT_EQ(line, "three");
+  EXPECT_EQ(text.LineNumber(), 3u);
+
+  text.Rewind();
+  text.Seek(afterTwo);
+  EXPECT_EQ(text.LineNumber(), 2u);
+  EXPECT_EQ(ReadAll(text), (std::vector<std::string>{"three", "four"}));
+}
+
+TEST(SnapshotText, AddLineAfterAnUnterminatedLastLine) {
+  TSnapshotText text;
+  text.Assign("a");
+  std::string_view line;
+  ASSERT_TRUE(text.ReadLine(&line));
+  text.AddLine("b");
+  text.AddLine("");
+  // The reader that took "a" goes on with "b", not with an empty line.
+  EXPECT_EQ(ReadAll(text), (std::vector<std::string>{"b", ""}));
+  EXPECT_EQ(text.Lines(), (std::vector<std::string>{"a", "b", ""}));
+
+  text.Clear();
+  EXPECT_TRUE(text.Empty());
+  EXPECT_FALSE(text.ReadLine(&line));
+}
+
+}  // namespace
+}  // namespace tarnfox
