@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "core/support/Replace.h"
+
 namespace tarnfox {
 
 namespace {
@@ -15,11 +17,6 @@ std::string TwoDigits(int value) {
   return buffer;
 }
 
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-  for (size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
-    text.replace(pos, from.size(), to);
-  return text;
-}
 
 // The switches of the program, which are never taken as paths or save targets.
 constexpr const char* kSwitches[] = {"treemap", "comparetrees", "saveas",  "date",

@@ -1,17 +1,19 @@
-// A growable array of pointers in 16 bytes: the children lists of tree entries. There are
-// millions of them, so no lock, no allocator and no spare fields. Not thread-safe; the tree
-// lock guards it.
+// A growable array of pointers in 12 bytes: the children lists of tree entries. There are
+// millions of them, so no lock, no allocator and no capacity field (the allocator knows the
+// block's size). Packed to 4-byte alignment so that it fits between the entry's fields.
+// Not thread-safe; the tree lock guards it.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <malloc.h>
 #include <new>
 
 namespace tarnfox {
 
 template <typename T>
-class TCompactList {
+class __attribute__((packed, aligned(4))) TCompactList {
  public:
   TCompactList() = default;
   ~TCompactList() { std::free(Items); }
@@ -23,9 +25,11 @@ class TCompactList {
   T* operator[](uint32_t i) const { return Items[i]; }
   T** begin() const { return Items; }
   T** end() const { return Items + Size; }
+  static_assert(sizeof(T*) == 8);
 
   void Add(T* item) {
-    if (Size == Capacity) Reserve(Capacity < 4 ? 4 : Capacity * 2);
+    const uint32_t capacity = Capacity();
+    if (Size == capacity) Reserve(capacity < 4 ? 4 : capacity * 2);
     Items[Size++] = item;
   }
   void Delete(uint32_t index) {
@@ -47,32 +51,30 @@ class TCompactList {
   void Clear() {
     std::free(Items);
     Items = nullptr;
-    Size = Capacity = 0;
+    Size = 0;
   }
   // Gives back the unused tail once a list is complete (a finished folder).
   void ShrinkToFit() {
-    if (Capacity == Size) return;
+    if (Capacity() == Size) return;
     if (Size == 0) {
       Clear();
       return;
     }
-    if (T** shrunk = static_cast<T**>(std::realloc(Items, Size * sizeof(T*)))) {
-      Items = shrunk;
-      Capacity = Size;
-    }
+    if (T** shrunk = static_cast<T**>(std::realloc(Items, Size * sizeof(T*)))) Items = shrunk;
   }
   void Reserve(uint32_t capacity) {
-    if (capacity <= Capacity) return;
+    if (capacity <= Capacity()) return;
     T** grown = static_cast<T**>(std::realloc(Items, capacity * sizeof(T*)));
     if (!grown) throw std::bad_alloc();
     Items = grown;
-    Capacity = capacity;
+  }
+  uint32_t Capacity() const {
+    return Items ? static_cast<uint32_t>(malloc_usable_size(Items) / sizeof(T*)) : 0;
   }
 
  private:
   T** Items = nullptr;
   uint32_t Size = 0;
-  uint32_t Capacity = 0;
 };
 
 }  // namespace tarnfox

@@ -1,11 +1,10 @@
 #include "core/model/DiskScanner.h"
 
-#include <algorithm>
 #include <charconv>
+#include <memory>
 #include <vector>
 
 #include "core/snapshot/SnapshotNames.h"
-#include "core/support/Compare.h"
 #include "core/support/FileNames.h"
 
 namespace tarnfox {
@@ -77,32 +76,37 @@ TDirectoryStats TDiskScanner::DiskTreeMap_SearchDisk(const std::string& path,
     if (folderRecord->Idx > 1 && parentRecord) parentRecord->ChildrenEntries.Add(folderRecord);
   }
 
-  std::vector<TListingRecord> subfolders;
-  bool stopped = false;
-  // A folder that cannot be listed simply stays empty.
-  (void)Platform.ListDirectory(folderPath, [&](const TListingItem& item) {
-    if (Control.WaitWhilePaused()) {
-      stopped = true;
-      return false;
+  // The outermost call starts the walker; nested calls read on from the same stream.
+  std::unique_ptr<TListingPipeline> ownPipeline;
+  if (!Pipeline) {
+    ownPipeline = std::make_unique<TListingPipeline>(Platform, Control, folderPath);
+    Pipeline = ownPipeline.get();
+  }
+  struct TPipelineReset {
+    TListingPipeline*& Slot;
+    bool Owner;
+    ~TPipelineReset() {
+      if (Owner) Slot = nullptr;
     }
-    if (item.Attributes & faDirectory) {
-      if (!(item.Attributes & faReparsePoint))
-        subfolders.push_back(TListingRecord{true, std::string(item.Name), item.Attributes,
-                                            item.CreationTime, item.LastWriteTime});
-      return true;
+  } pipelineReset{Pipeline, ownPipeline != nullptr};
+
+  std::vector<TListingRecord> subfolders;
+  for (;;) {
+    std::string_view name;
+    const TListingEvent& event = Pipeline->Next(&name);
+    if (event.Kind == TListingEventKind::kListingEnd) break;
+    if (event.Kind == TListingEventKind::kEndOfStream || Control.WaitWhilePaused())
+      return subtree;
+    if (event.Kind == TListingEventKind::kSubfolder) {
+      subfolders.push_back(TListingRecord{true, std::string(name), event.Attributes,
+                                          event.CreationTime, event.LastWriteTime});
+      continue;
     }
     ++own.FilesCount;
-    own.Size += item.Size;
-    AddFile(item, entry, folderRecord);
-    return true;
-  });
-  if (stopped) return subtree;
+    own.Size += event.Size;
+    AddFile(name, event, entry, folderRecord);
+  }
 
-  std::sort(subfolders.begin(), subfolders.end(),
-            [](const TListingRecord& a, const TListingRecord& b) {
-              const int c = CompareStringCI_101(a.Name, b.Name);
-              return c != 0 ? c < 0 : a.Name < b.Name;
-            });
   for (const TListingRecord& sub : subfolders) {
     ++own.DirectoriesCount;
     ++Tree.ScanDepth;
@@ -144,18 +148,17 @@ TDirectoryStats TDiskScanner::DiskTreeMap_SearchDisk(const std::string& path,
   return subtree;
 }
 
-void TDiskScanner::AddFile(const TListingItem& item, TDiskTreeMapEntry* folder,
-                           TDirectoryEntry* record) {
+void TDiskScanner::AddFile(std::string_view name, const TListingEvent& item,
+                           TDiskTreeMapEntry* folder, TDirectoryEntry* record) {
   Line.clear();
-  AppendFileLine(Line, item.Name, item.Size, item.CreationTime, item.LastWriteTime,
-                 item.Attributes);
+  AppendFileLine(Line, name, item.Size, item.CreationTime, item.LastWriteTime, item.Attributes);
   SnapshotLines.AddLine(Line);
 
   std::lock_guard lock(Tree.TreeLock);
   TDiskTreeMapEntry* file = Tree.TreeMapEntries.Add();
   file->SetFileType(EntryType_File);
   file->ParentNodeIdx = folder;
-  Tree.TreeMapEntries.SetName(file, item.Name);
+  Tree.TreeMapEntries.SetName(file, name);
   file->SizeTotal = item.Size;
   file->SetDateM(FileTimeToDateTime(item.LastWriteTime));
   folder->ChildrenEntries.Add(file);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/model/ListingPipeline.h"
 #include "core/model/ScanControl.h"
 #include "core/model/TreeModel.h"
 #include "core/platform/Platform.h"
@@ -29,20 +30,22 @@ class TDiskScanner {
 
   // Scans `path` into `entry` (the root entry for the outermost call). Publishes every change
   // under TreeLock at once, honours pause and cancel between listing items, and keeps at most
-  // one listing open. Folders that cannot be listed come out empty, without a message.
+  // one listing open (the listing itself runs ahead on a walker thread, see ListingPipeline.h). Folders that cannot be listed come out empty, without a message.
   // Returns the totals of the subtree; the scan root itself is not counted as a folder.
   TDirectoryStats DiskTreeMap_SearchDisk(const std::string& path, TDiskTreeMapEntry* entry,
                                          TDirectoryEntry* parentRecord,
                                          const TListingRecord& record);
 
  private:
-  void AddFile(const TListingItem& item, TDiskTreeMapEntry* folder, TDirectoryEntry* record);
+  void AddFile(std::string_view name, const TListingEvent& item, TDiskTreeMapEntry* folder,
+               TDirectoryEntry* record);
 
   TPlatform& Platform;
   TTreeModel& Tree;
   TScanControl& Control;
   TSnapshotBodyWriter& SnapshotLines;
   std::string Line;  // reused for every body line
+  TListingPipeline* Pipeline = nullptr;  // the walker of the scan in progress
 };
 
 // Appends one file line: name|size|created|last-write|attributes (name escaped).

@@ -39,15 +39,22 @@ class TDiskTreeMapEntry {
  public:
   const char* Name = "";  // lives in the registry's name arena; set with TTreeMapEntries::SetName
   int64_t SizeTotal = 0;  // bytes of all files at or below this entry
+ private:
+  union {
+    int64_t Root;  // folders: SizeRoot
+    double Date;   // files: DateM
+  } Shared{0};
+
+ public:
   TDiskTreeMapEntry* ParentNodeIdx = nullptr;
+  TBoxInfo* BoxInfo = nullptr;  // owned; present while the entry is drawn
   TCompactList<TDiskTreeMapEntry> ChildrenEntries;  // not owned
   // Rectangle in the parent's area space, set by the treemap layout.
   float BigX = 0, BigY = 0, BigW = 0, BigH = 0;
-  TBoxInfo* BoxInfo = nullptr;  // owned; present while the entry is drawn
-  int32_t Level = 0;
+  int16_t Level = 0;  // depth below the root; Linux paths cannot nest 32767 deep
   TEntryType EntryType = EntryType_Unknown;
-  bool SearchResult = false;
-  bool Modified = false;  // children changed since the layout last sorted them
+  bool SearchResult : 1 = false;
+  bool Modified : 1 = false;  // children changed since the layout last sorted them
 
   TDiskTreeMapEntry() = default;
   ~TDiskTreeMapEntry() { delete BoxInfo; }
@@ -125,14 +132,9 @@ class TDiskTreeMapEntry {
   friend class TTreeMapEntries;
   static float Fraction(float part, float whole) { return whole != 0 ? part / whole : 0.0f; }
   void QuickSortDiskTreeMapChildren();
-
-  union {
-    int64_t Root;  // folders: SizeRoot
-    double Date;   // files: DateM
-  } Shared{0};
 };
 
-static_assert(sizeof(TDiskTreeMapEntry) <= 80, "tree entries are budgeted at 80 bytes");
+static_assert(sizeof(TDiskTreeMapEntry) <= 72, "tree entries are budgeted at 72 bytes");
 
 // The owning registry of entries: item 0 is the root, item 1 the free-space entry.
 // Removed entries leave an empty slot (nullptr) so that positions stay stable.
@@ -169,8 +171,8 @@ class TDirectoryEntry {
   TDateTime DateM = 0;
   TDateTime DateC = 0;
   TDirectoryEntry* ParentIdx = nullptr;
-  TCompactList<TDirectoryEntry> ChildrenEntries;  // direct subfolders in creation order
   void* TreeNodeX = nullptr;                      // the folder's node in the tree size view
+  TCompactList<TDirectoryEntry> ChildrenEntries;  // direct subfolders in creation order
   int32_t TotalDirs = 0;
   int32_t RootDirs = 0;
   int32_t Level = 0;
@@ -186,6 +188,8 @@ class TDirectoryEntry {
   // folder's path followed by the separator and "[files]".
   std::string CalcPath(char separator = '/') const;
 };
+
+static_assert(sizeof(TDirectoryEntry) <= 104, "folder records are budgeted at 104 bytes");
 
 inline constexpr std::string_view kFilesPseudoName = "[files]";
 

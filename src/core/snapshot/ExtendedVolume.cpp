@@ -3,7 +3,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <climits>
 #include <memory>
 #include <utility>
 
@@ -224,8 +223,7 @@ TStatus InflateError(int rc, const TInflater& inflater, const std::string& fileN
     return TStatus::Error("Snapshot data is incomplete in " + fileName +
                           ": the compressed part ends early");
   }
-  return TStatus::Error("Snapshot data is corrupt in " + fileName + ": " +
-                        inflater.ErrorText(rc));
+  return TStatus::Error("Snapshot data is corrupt in " + fileName + ": " + inflater.ErrorText(rc));
 }
 
 TStatus StartError(const std::string& fileName) {
@@ -363,9 +361,9 @@ std::string ExtendedVolume_ReadHeader(TPlatform& platform, IUserInterface& ui,
   if (headerSize == 0) return {};
   std::string bytes;
   if (!ReadFilePrefix(platform, fileName, headerSize, &bytes).ok()) return {};
-  std::string text = std::string_view(bytes).starts_with(kUtf8Bom)
-                         ? bytes.substr(kUtf8Bom.size())
-                         : Utf16LeToUtf8(bytes);
+  std::string text = std::string_view(bytes).starts_with(kUtf8Bom) ? bytes.substr(kUtf8Bom.size())
+                                                                   : Utf16LeToUtf8(bytes);
+  // The reading stops at the first NUL: the separator's 00 bytes end every header.
   text.resize(std::min(text.size(), text.find('\0')));
   std::vector<std::string> lines = HeaderTextToLines(text);
   if (!lines.empty() && lines.front().find("[extend") != std::string::npos) {
@@ -392,32 +390,30 @@ bool IsBinaryFile(std::string_view firstBytes) {
 TStatus LoadExtendedVolume(TPlatform& platform, IUserInterface& ui, TSnapshotText* lines,
                            const std::string& fileName) {
   lines->Clear();
+  std::unique_ptr<TReadableFile> file;
+  TVolumeScan scan;
+  if (TStatus s = OpenAndScan(platform, fileName, &file, &scan); !s.ok()) return s;
   std::string text;
   TStatus status;
-  {
-    std::unique_ptr<TReadableFile> file;
-    TVolumeScan scan;
-    if (TStatus s = OpenAndScan(platform, fileName, &file, &scan); !s.ok()) return s;
+  if (scan.Form == TVolumeForm::Container) {
+    status = InflateContainerBody(*file, scan, fileName, &text);
+    if (scan.Utf16) text = Utf16LeToUtf8(text);
+  } else {
     if (scan.Form == TVolumeForm::NoSeparator) {
       ui.ShowMessage(std::string(kSeparatorMissing) + fileName);
     }
-    if (scan.Form == TVolumeForm::Container) {
-      status = InflateContainerBody(*file, scan, fileName, &text);
-      if (scan.Utf16) text = Utf16LeToUtf8(text);
+    // The scan has consumed the first block or more; these forms are read whole from the start.
+    file.reset();
+    std::string data;
+    if (TStatus s = ReadWholeFile(platform, fileName, &data); !s.ok()) {
+      return NamingFile(s, fileName);
     }
-    if (scan.Form != TVolumeForm::Container) {
-      file.reset();
-      std::string data;
-      if (TStatus s = ReadWholeFile(platform, fileName, &data); !s.ok()) {
-        return NamingFile(s, fileName);
-      }
-      if (data.starts_with(kUtf16LeBom)) {
-        text = Utf16LeToUtf8(data);
-      } else if (!IsBinaryFile(data)) {
-        text = std::move(data);  // UTF-8, with or without a byte order mark
-      } else {
-        status = InflateWhole(data, fileName, &text);
-      }
+    if (data.starts_with(kUtf16LeBom)) {
+      text = Utf16LeToUtf8(data);
+    } else if (!IsBinaryFile(data)) {
+      text = std::move(data);  // UTF-8 (the Linux reading of "no byte order mark")
+    } else {
+      status = InflateWhole(data, fileName, &text);
     }
   }
   if (!status.ok()) DropUnterminatedLine(&text);
@@ -425,24 +421,25 @@ TStatus LoadExtendedVolume(TPlatform& platform, IUserInterface& ui, TSnapshotTex
   return status;
 }
 
-std::vector<std::string> GenerateHeader(const std::string& rootPath,
-                                        const std::string& createdText,
+std::vector<std::string> GenerateHeader(const std::string& rootPath, const std::string& createdText,
                                         const std::string& description, int32_t foldersCount,
                                         int32_t filesCount, int64_t size,
                                         const std::string& versionText,
                                         const std::string& savedOnText) {
+  // clang-format off
   return {
-      "|version|",        "3",
+      "|version|",         "3",
       "|tarnfox version|", versionText,
-      "|saved on|",       savedOnText,
-      "|created|",        createdText,
-      "|description|",    ">" + description,
-      "|root_path|",      EscapeSnapshotName(rootPath),
-      "|folders_count|",  std::to_string(foldersCount),
-      "|files_count|",    std::to_string(filesCount),
-      "|size|",           std::to_string(size),
-      "|text_encoding|",  "text_is_UTF8",
+      "|saved on|",        savedOnText,
+      "|created|",         createdText,
+      "|description|",     ">" + description,
+      "|root_path|",       EscapeSnapshotName(rootPath),
+      "|folders_count|",   std::to_string(foldersCount),
+      "|files_count|",     std::to_string(filesCount),
+      "|size|",            std::to_string(size),
+      "|text_encoding|",   "text_is_UTF8",
   };
+  // clang-format on
 }
 
 std::string HeaderLinesToText(const std::vector<std::string>& lines) {

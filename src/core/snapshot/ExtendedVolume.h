@@ -60,8 +60,7 @@ bool IsBinaryFile(std::string_view firstBytes);
 // escaped (SnapshotNames.h) so that a line break in a Linux path cannot split the header.
 // `createdText` and `savedOnText` are date texts ("yyyy-mm-dd hh:nn:ss.zzz"); `versionText` is
 // the program's version line ("major.minor.release build:N").
-std::vector<std::string> GenerateHeader(const std::string& rootPath,
-                                        const std::string& createdText,
+std::vector<std::string> GenerateHeader(const std::string& rootPath, const std::string& createdText,
                                         const std::string& description, int32_t foldersCount,
                                         int32_t filesCount, int64_t size,
                                         const std::string& versionText,

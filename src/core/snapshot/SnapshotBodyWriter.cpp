@@ -8,7 +8,7 @@ namespace tarnfox {
 
 namespace {
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-constexpr size_t kBlockSize = 1 << 20;
+constexpr size_t kBlockSize = 256 * 1024;
 constexpr size_t kMaxQueuedBlocks = 4;
 constexpr size_t kOutputSize = 256 * 1024;
 }  // namespace

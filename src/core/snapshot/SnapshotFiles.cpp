@@ -3,6 +3,7 @@
 #include "core/model/Folders.h"
 #include "core/snapshot/ExtendedVolume.h"
 #include "core/support/FileNames.h"
+#include "core/support/Replace.h"
 
 namespace tarnfox {
 
@@ -11,11 +12,6 @@ namespace {
 constexpr std::string_view kTempExtension = ".temp_snapshot";
 constexpr std::string_view kSnapshotExtension = ".snapshot";
 
-std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
-  for (size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
-    text.replace(pos, from.size(), to);
-  return text;
-}
 
 std::string FolderPart(const std::string& path) {
   const size_t slash = path.find_last_of('/');

@@ -1,6 +1,5 @@
 #include "core/snapshot/SnapshotNames.h"
 
-
 namespace tarnfox {
 
 namespace {

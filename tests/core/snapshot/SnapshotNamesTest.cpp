@@ -1,8 +1,8 @@
-#include "core/snapshot/SnapshotNames.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "core/snapshot/SnapshotNames.h"
 
 namespace tarnfox {
 namespace {

@@ -1,9 +1,9 @@
-#include "core/snapshot/SnapshotText.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "core/snapshot/SnapshotText.h"
 
 namespace tarnfox {
 namespace {

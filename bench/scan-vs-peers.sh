@@ -1,0 +1,164 @@
+#!/usr/bin/env bash
+# bench/scan-vs-peers.sh [--runs N] [--tree DIR]
+#
+# Times Tarnfox's unattended scan-and-save (tarnfox DIR OUT.snapshot) side by side with du,
+# ncdu and gdu on the "meta" tree, and its snapshot load (bench/load_snapshot) against ncdu's
+# import of its own export. Runs are interleaved, Tarnfox then the peer, so that the machine's
+# drift hits both; what counts is the median of the pairwise wall-time ratios.
+#
+# The tree defaults to $TARNFOX_BENCH_TREE, else /tmp/tarnfox-bench/meta; it is made with
+# ../shared/bench/make-tree.py unless DIR.manifest.json is already there.
+set -euo pipefail
+
+runs=5
+tree=${TARNFOX_BENCH_TREE:-/tmp/tarnfox-bench/meta}
+jobs=${TARNFOX_BENCH_JOBS:-2}
+
+usage() { sed -n '2,10s/^# \{0,1\}//p' "$0"; }
+while [ $# -gt 0 ]; do
+  case $1 in
+    --runs) runs=${2:?--runs needs a number}; shift 2 ;;
+    --runs=*) runs=${1#*=}; shift ;;
+    --tree) tree=${2:?--tree needs a folder}; shift 2 ;;
+    --tree=*) tree=${1#*=}; shift ;;
+    -h|--help) usage; exit 0 ;;
+    *) echo "scan-vs-peers: unknown argument: $1" >&2; usage >&2; exit 2 ;;
+  esac
+done
+[[ $runs =~ ^[1-9][0-9]*$ ]] || { echo "scan-vs-peers: --runs wants a positive number" >&2; exit 2; }
+tree=${tree%/}
+
+root=$(git -C "$(dirname "$0")" rev-parse --show-toplevel 2>/dev/null || (cd "$(dirname "$0")/.." && pwd))
+cd "$root"
+make_tree="$root/../shared/bench/make-tree.py"
+
+# --- packages and build ---------------------------------------------------------------------
+source tools/bootstrap.sh
+tarnfox_install_packages ncdu gdu time python3
+if [ ! -f build/build.ninja ]; then
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
+fi
+echo "Building tarnfox and load_snapshot (-j$jobs)..." >&2
+cmake --build build -j "$jobs" --target tarnfox load_snapshot >/dev/null
+tarnfox=$root/build/tarnfox
+loader=$root/build/bench/load_snapshot
+
+# --- the tree -------------------------------------------------------------------------------
+manifest=$tree.manifest.json
+if [ ! -f "$manifest" ]; then
+  if [ -e "$tree" ]; then
+    echo "scan-vs-peers: $tree exists but $manifest does not; remove it or pick another --tree" >&2
+    exit 1
+  fi
+  echo "Making the meta tree in $tree (about 80 s, 5 GB)..." >&2
+  mkdir -p "$(dirname "$tree")"
+  python3 "$make_tree" "$tree" --files 1000000 --dirs 60000 --max-depth 12 --seed 1 \
+    --min-size 16 --max-size 4096 --alpha 0.2 --empty-fraction 0.02 --dup-fraction 0.1 \
+    --near-fraction 0.02 >&2
+fi
+read -r files dirs < <(python3 -c '
+import json, sys
+m = json.load(open(sys.argv[1]))
+print(m["files"], m["dirs_including_root"])' "$manifest")
+entries=$((files + dirs))
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tarnfox-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# --- measuring ------------------------------------------------------------------------------
+# measure LABEL CMD...: runs CMD once with output discarded; sets WALL (s) and RSS (KiB).
+measure() {
+  local label=$1; shift
+  local start end
+  start=$EPOCHREALTIME
+  if ! /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null 2>"$work/err"; then
+    end=$EPOCHREALTIME
+    echo "scan-vs-peers: $label failed: $*" >&2
+    sed 's/^/  /' "$work/err" "$work/rss" >&2
+    exit 1
+  fi
+  end=$EPOCHREALTIME
+  WALL=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')
+  RSS=$(tail -n 1 "$work/rss")
+}
+
+# One unattended scan-and-save into a fresh folder, deleted afterwards.
+run_tarnfox() {
+  mkdir "$work/out"
+  measure tarnfox "$tarnfox" "$tree" "$work/out/bench.snapshot"
+  [ -s "$work/out/bench.snapshot" ] || { echo "scan-vs-peers: tarnfox saved no snapshot" >&2; exit 1; }
+  rm -rf "$work/out"
+}
+
+median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END {
+  if (NR % 2) print v[(NR + 1) / 2]; else printf "%.4f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+fmt() { awk -v x="$1" -v d="${2:-2}" 'BEGIN { printf "%.*f", d, x }'; }
+
+# pair NAME CMD...: RUNS interleaved runs of $first_run (a function that sets WALL and RSS)
+# and CMD. Prints and sets A_MED, B_MED (median wall s), R_MED (median of the pairwise
+# ratios), A_RSSES (the first's peak memories).
+pair() {
+  local name=$1; shift
+  local a_walls="" b_walls="" ratios="" i a
+  A_RSSES=""
+  for ((i = 1; i <= runs; i++)); do
+    "$first_run"
+    a=$WALL
+    a_walls+=" $WALL"
+    A_RSSES+=" $RSS"
+    measure "$name" "$@"
+    b_walls+=" $WALL"
+    ratios+=" $(ratio "$a" "$WALL")"
+    [ -t 2 ] && printf '\r\033[K  %s run %d/%d: %.2f s vs %.2f s' "$name" "$i" "$runs" "$a" "$WALL" >&2
+  done
+  [ -t 2 ] && printf '\r\033[K' >&2
+  A_MED=$(median <<<"$a_walls")
+  B_MED=$(median <<<"$b_walls")
+  R_MED=$(median <<<"$ratios")
+  printf '  %-32s %-13s %6.2f s  peer %6.2f s  ratio %s×\n' "$name" "$first_label" "$A_MED" \
+    "$B_MED" "$(fmt "$R_MED")"
+}
+
+echo "Tree $tree: $files files, $dirs folders ($entries entries); $runs runs per pair"
+echo "Warming the cache..." >&2
+du -s "$tree" >/dev/null
+run_tarnfox
+
+echo
+echo "Scan (tarnfox $tree OUT.snapshot), medians of $runs interleaved runs:"
+first_run=run_tarnfox first_label=tarnfox
+pair "du -s --apparent-size -B1" du -s --apparent-size -B1 "$tree"
+r_du=$R_MED
+pair "ncdu -0 -x -o FILE" ncdu -0 -x -o "$work/ncdu.json" "$tree"
+r_ncdu=$R_MED
+pair "gdu -n -p" gdu -n -p "$tree"
+r_gdu=$R_MED
+rss=$(median <<<"$A_RSSES")
+per_entry=$(awk -v k="$rss" -v n="$entries" 'BEGIN { printf "%.0f", k * 1024 / n }')
+printf '  tarnfox peak memory %s MiB = %s bytes per entry\n' "$(fmt "$(awk -v k="$rss" 'BEGIN { print k / 1024 }')" 0)" "$per_entry"
+
+echo
+echo "Load, medians of $runs interleaved runs:"
+"$tarnfox" "$tree" "$work/snapshot.snapshot" 2>"$work/err" || { cat "$work/err" >&2; exit 1; }
+ncdu -0 -x -o "$work/export.json" "$tree"
+snapshot_size=$(stat -c %s "$work/snapshot.snapshot")
+export_size=$(stat -c %s "$work/export.json")
+printf '  snapshot %s MiB, ncdu export %s MiB\n' "$((snapshot_size >> 20))" "$((export_size >> 20))"
+printf '  load_snapshot: %s\n' "$("$loader" "$work/snapshot.snapshot")"
+run_loader() { measure load_snapshot "$loader" "$work/snapshot.snapshot"; }
+first_run=run_loader first_label=load_snapshot
+pair "ncdu -0 -f EXPORT -o /dev/null" ncdu -0 -f "$work/export.json" -o /dev/null
+r_load=$R_MED
+load_rss=$(median <<<"$A_RSSES")
+load_per_entry=$(awk -v k="$load_rss" -v n="$entries" 'BEGIN { printf "%.0f", k * 1024 / n }')
+printf '  load_snapshot peak memory %s bytes per entry\n' "$load_per_entry"
+
+verdict() { awk -v x="$1" -v t="$2" 'BEGIN { print (x <= t ? "ok" : "OVER") }'; }
+echo
+echo "== Summary ($runs interleaved runs, medians of pairwise ratios; target in brackets)"
+printf '  scan vs du -s --apparent-size  %s×  [≤ 1.10]  %s\n' "$(fmt "$r_du")" "$(verdict "$r_du" 1.10)"
+printf '  scan vs ncdu -0 -x -o FILE     %s×\n' "$(fmt "$r_ncdu")"
+printf '  scan vs gdu -n -p              %s×\n' "$(fmt "$r_gdu")"
+printf '  scan peak memory per entry     %s B  [≤ 120]  %s\n' "$per_entry" "$(verdict "$per_entry" 120)"
+printf '  load vs ncdu -0 -f EXPORT      %s×  [≤ 2.00]  %s\n' "$(fmt "$r_load")" "$(verdict "$r_load" 2.0)"

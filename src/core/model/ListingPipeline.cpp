@@ -1,0 +1,125 @@
+#include "core/model/ListingPipeline.h"
+
+#include <algorithm>
+
+#include "core/support/Compare.h"
+#include "core/support/FileNames.h"
+
+namespace tarnfox {
+
+namespace {
+constexpr size_t kBatchEvents = 4096;
+constexpr size_t kMaxQueuedBatches = 8;
+
+struct TSubfolder {
+  std::string Name;
+  TListingItem Item;
+};
+}  // namespace
+
+TListingPipeline::TListingPipeline(TPlatform& platform, TScanControl& control, std::string root)
+    : Platform(platform), Control(control), Root(std::move(root)) {
+  Filling.Events.reserve(kBatchEvents);
+  Walker = std::thread([this] { Run(); });
+}
+
+TListingPipeline::~TListingPipeline() {
+  {
+    std::lock_guard lock(Mutex);
+    Closed = true;
+  }
+  Changed.notify_all();
+  if (Walker.joinable()) Walker.join();
+}
+
+void TListingPipeline::Run() {
+  Walk(Root);
+  Flush();
+  std::lock_guard lock(Mutex);
+  Finished = true;
+  Changed.notify_all();
+}
+
+bool TListingPipeline::Flush() {
+  std::unique_lock lock(Mutex);
+  Changed.wait(lock, [&] { return Queue.size() < kMaxQueuedBatches || Closed; });
+  if (Closed) return false;
+  if (!Filling.Events.empty()) {
+    Queue.push_back(std::move(Filling));
+    Filling = Batch();
+    Filling.Events.reserve(kBatchEvents);
+  }
+  lock.unlock();
+  Changed.notify_all();
+  return true;
+}
+
+bool TListingPipeline::Emit(TListingEventKind kind, const TListingItem* item) {
+  TListingEvent& e = Filling.Events.emplace_back();
+  e.Kind = kind;
+  if (item) {
+    e.Attributes = item->Attributes;
+    e.NameOffset = static_cast<uint32_t>(Filling.Names.size());
+    e.NameLength = static_cast<uint32_t>(item->Name.size());
+    e.Size = item->Size;
+    e.CreationTime = item->CreationTime;
+    e.LastWriteTime = item->LastWriteTime;
+    Filling.Names.append(item->Name);
+  }
+  if (Filling.Events.size() >= kBatchEvents) return Flush();
+  return true;
+}
+
+void TListingPipeline::Walk(const std::string& folder) {
+  if (Control.StopRequested()) return;
+  std::vector<TSubfolder> subfolders;
+  bool open = true;
+  (void)Platform.ListDirectory(folder, [&](const TListingItem& item) {
+    if (Control.StopRequested()) return open = false;
+    if (item.Attributes & faDirectory) {
+      if (!(item.Attributes & faReparsePoint)) subfolders.push_back({std::string(item.Name), item});
+      return true;
+    }
+    return open = Emit(TListingEventKind::kFile, &item);
+  });
+  if (!open || Control.StopRequested()) return;
+
+  std::sort(subfolders.begin(), subfolders.end(), [](const TSubfolder& a, const TSubfolder& b) {
+    const int c = CompareStringCI_101(a.Name, b.Name);
+    return c != 0 ? c < 0 : a.Name < b.Name;
+  });
+  for (TSubfolder& sub : subfolders) {
+    sub.Item.Name = sub.Name;
+    if (!Emit(TListingEventKind::kSubfolder, &sub.Item)) return;
+  }
+  if (!Emit(TListingEventKind::kListingEnd, nullptr)) return;
+  // Let the scanner start on this folder while its first subfolder is being listed.
+  if (Filling.Events.size() >= kBatchEvents / 8 && !Flush()) return;
+
+  const std::string prefix = ForceTrailingBackslash(folder);
+  for (const TSubfolder& sub : subfolders) {
+    Walk(prefix + sub.Name);
+    if (Control.StopRequested()) return;
+  }
+}
+
+const TListingEvent& TListingPipeline::Next(std::string_view* name) {
+  while (ReadPos >= Reading.Events.size()) {
+    std::unique_lock lock(Mutex);
+    Changed.wait(lock, [&] { return !Queue.empty() || Finished; });
+    if (Queue.empty()) {
+      *name = {};
+      return EndEvent;
+    }
+    Reading = std::move(Queue.front());
+    Queue.pop_front();
+    ReadPos = 0;
+    lock.unlock();
+    Changed.notify_all();
+  }
+  const TListingEvent& e = Reading.Events[ReadPos++];
+  *name = std::string_view(Reading.Names).substr(e.NameOffset, e.NameLength);
+  return e;
+}
+
+}  // namespace tarnfox
