@@ -50,7 +50,7 @@ TDirectoryStats TSnapshotLoader::DiskTreeMap_SearchSnapShot(const std::string* p
         last == std::string_view::npos ? withoutSeparator : withoutSeparator.substr(last + 1);
     const bool isRoot = entry == Tree.TreeMapEntries[0];
     const std::string folderName = UnescapeSnapshotName(isRoot ? withoutSeparator : name);
-    if (isRoot) Tree.TreeMapEntries.SetName(entry, folderName);
+    Tree.TreeMapEntries.SetName(entry, folderName);
     record = Tree.DirectoryEntries.Add(folderName);
     record->ParentIdx = parentRecord;
     ++Tree.FolderCount;

@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "core/model/ScanJob.h"
+#include "core/snapshot/ExtendedVolume.h"
+#include "core/snapshot/SnapshotFiles.h"
+#include "support/Fixture.h"
+
+namespace tarnfox {
+namespace {
+
+using testing::TTempDir;
+
+// A core of its own, with its settings folder inside the test's temporary folder.
+struct TTestCore {
+  explicit TTestCore(const TTempDir& dir, TPlatform& platform = TPlatform::Default())
+      : Core(platform, UI, dir.Path() + "/settings/", dir.Path() + "/temp/") {
+    platform.CreateDirectories(dir.Path() + "/settings");
+    platform.CreateDirectories(dir.Path() + "/temp");
+  }
+  TRecordingUserInterface UI;
+  TTarnfoxCore Core;
+};
+
+void MakeVariedTree(TTempDir& dir) {
+  dir.File("data/a.bin", 1000, 1400000000);
+  dir.File("data/B c.txt", 20, 1400000100);
+  dir.File("data/sub/deeper/\xC3\xA9t\xC3\xA9.doc", 300, 1400000200);
+  dir.File("data/sub/pipe|and\nnewline", 4, 1400000300);
+  dir.File("data/sub2/ leading space", 9, 1400000400);
+  dir.File("data/top.log", 55, 1400000500);
+  dir.Dir("data/empty");
+}
+
+// One line per entry and record, so that two trees compare as text.
+std::vector<std::string> Describe(TTreeModel& tree) {
+  std::vector<std::string> out;
+  for (int32_t i = 0; i < tree.TreeMapEntries.Count(); ++i) {
+    const TDiskTreeMapEntry* e = tree.TreeMapEntries[i];
+    if (i == 1) continue;  // the free space changes between two runs
+    int32_t parent = -1;
+    for (int32_t j = 0; j < i; ++j)
+      if (tree.TreeMapEntries[j] == e->ParentNodeIdx) parent = j;
+    // Loaded dates are whole seconds.
+    const double seconds = std::floor(e->DateM() * 86400.0 + 1e-6);
+    out.push_back("E " + std::string(e->Name) + " t" + std::to_string(e->EntryType) + " " +
+                  std::to_string(e->SizeTotal) + "/" + std::to_string(e->SizeRoot()) + " p" +
+                  std::to_string(parent) + " d" + std::to_string(seconds) + " c" +
+                  std::to_string(e->ChildrenEntries.Count()));
+  }
+  for (int32_t i = 0; i < tree.DirectoryEntries.Count(); ++i) {
+    const TDirectoryEntry* d = tree.DirectoryEntries[i];
+    out.push_back("D " + d->CalcPath() + " #" + std::to_string(d->Idx) + " L" +
+                  std::to_string(d->Level) + " " + std::to_string(d->RootFiles) + "/" +
+                  std::to_string(d->TotalFiles) + " " + std::to_string(d->RootDirs) + "/" +
+                  std::to_string(d->TotalDirs) + " " + std::to_string(d->RootSize) + "/" +
+                  std::to_string(d->TotalSize) + " parent " +
+                  std::to_string(d->ParentIdx ? d->ParentIdx->Idx : 0) + " children " +
+                  std::to_string(d->ChildrenEntries.Count()));
+  }
+  return out;
+}
+
+TEST(ScanJobTest, ScanSnapshotAndLoadGiveTheSameTree) {
+  TTempDir dir;
+  MakeVariedTree(dir);
+  TTestCore scan(dir);
+  const TScanJobResult scanned = RunScanJob(scan.Core, dir / "data", {}, 5);
+  ASSERT_TRUE(scanned.Started && scanned.FolderScan);
+  EXPECT_EQ(scan.Core.ScanTotals.FilesCount, 6);
+  EXPECT_EQ(scan.Core.ScanTotals.DirectoriesCount, 4);
+  const std::string temp = scan.Core.CurrentSnapshotFile;
+  ASSERT_TRUE(TPlatform::Default().FileExists(temp)) << temp;
+  EXPECT_TRUE(temp.starts_with(dir.Path() + "/settings/"));
+  EXPECT_TRUE(temp.ends_with(".temp_snapshot"));
+  EXPECT_EQ(scan.Core.CurrentSnapshotRoot, dir / "data");
+
+  const std::string header = ExtendedVolume_ReadHeader(TPlatform::Default(), scan.UI, temp);
+  EXPECT_EQ(HeaderValue(header, "files_count"), "6");
+  EXPECT_EQ(HeaderValue(header, "folders_count"), "4");
+  EXPECT_EQ(HeaderValue(header, "size"), "1388");
+  EXPECT_EQ(HeaderValue(header, "description"), ">temp snapshot");
+
+  for (int round = 0; round < 2; ++round) {  // a second load gives the same again
+    TTestCore load(dir);
+    const TScanJobResult loaded = RunScanJob(load.Core, temp, {}, 5);
+    ASSERT_TRUE(loaded.Started);
+    EXPECT_FALSE(loaded.FolderScan);
+    EXPECT_EQ(loaded.LoadError, "");
+    EXPECT_EQ(Describe(load.Core.Tree), Describe(scan.Core.Tree));
+    EXPECT_EQ(load.Core.CurrentSnapshotFile, "");  // a load leaves no snapshot to save
+    for (int32_t i = 0; i < load.Core.Tree.DirectoryEntries.Count(); ++i)
+      EXPECT_EQ(load.Core.Tree.DirectoryEntries[i]->ModifiedCount, 1);
+  }
+  EXPECT_TRUE(scan.UI.TakeMessages().empty());
+}
+
+TEST(ScanJobTest, BareSnapshotNameIsLookedUpInTheSnapshotsFolder) {
+  TTempDir dir;
+  dir.File("data/f", 1);
+  TTestCore core(dir);
+  ASSERT_TRUE(RunScanJob(core.Core, dir / "data", {}, 5).Started);
+  ASSERT_TRUE(SaveSnapshot(core.Core, "named"));
+  const TScanJobResult load = RunScanJob(core.Core, "named.snapshot", {}, 5);
+  EXPECT_TRUE(load.Started);
+  EXPECT_FALSE(load.FolderScan);
+  EXPECT_EQ(core.Core.ScanSource, dir.Path() + "/settings/named.snapshot");
+  EXPECT_EQ(core.Core.Tree.DirectoryEntries[0]->TotalFiles, 1);
+  EXPECT_FALSE(RunScanJob(core.Core, "no such thing", {}, 5).Started);
+}
+
+// Holds the listing of one folder until the test opens the gate.
+class TGatedPlatform : public TPlatformWrapper {
+ public:
+  explicit TGatedPlatform(std::string gate) : TPlatformWrapper(TPlatform::Default()), Gate(gate) {}
+  TStatus ListDirectory(const std::string& path, const TListingCallback& onItem) override {
+    if (path.find(Gate) != std::string::npos) {
+      std::unique_lock lock(Mutex);
+      Reached = true;
+      Changed.notify_all();
+      Changed.wait(lock, [&] { return Open; });
+    }
+    return TPlatformWrapper::ListDirectory(path, onItem);
+  }
+  void WaitUntilReached() {
+    std::unique_lock lock(Mutex);
+    Changed.wait(lock, [&] { return Reached; });
+  }
+  void OpenGate() {
+    std::lock_guard lock(Mutex);
+    Open = true;
+    Changed.notify_all();
+  }
+
+ private:
+  std::string Gate;
+  std::mutex Mutex;
+  std::condition_variable Changed;
+  bool Reached = false, Open = false;
+};
+
+int32_t LiveEntries(TTreeModel& tree) {
+  std::lock_guard lock(tree.TreeLock);
+  return tree.TreeMapEntries.Count();
+}
+
+// Every folder's size is the sum of its children's: the tree is consistent at any stop.
+void ExpectConsistent(TTreeModel& tree) {
+  std::lock_guard lock(tree.TreeLock);
+  for (int32_t i = 0; i < tree.TreeMapEntries.Count(); ++i) {
+    const TDiskTreeMapEntry* e = tree.TreeMapEntries[i];
+    if (!e || e->IsFileLike()) continue;
+    int64_t sum = 0;
+    for (const TDiskTreeMapEntry* c : e->ChildrenEntries) sum += c->SizeTotal;
+    EXPECT_EQ(e->SizeTotal, sum) << e->Name;
+  }
+}
+
+TEST(ScanJobTest, PauseHoldsTheScanAndCancelWhilePausedEndsIt) {
+  TTempDir dir;
+  for (int i = 0; i < 30; ++i) dir.File("data/a" + std::to_string(i), 10);
+  for (int i = 0; i < 30; ++i) dir.File("data/gate/g" + std::to_string(i), 10);
+  for (int i = 0; i < 30; ++i) dir.File("data/later/z" + std::to_string(i), 10);
+  TGatedPlatform platform("gate");
+  TTestCore core(dir, platform);
+  core.Core.Control.PauseStepMilliseconds = 20;
+
+  TScanJobResult result;
+  std::thread job([&] { result = RunScanJob(core.Core, dir / "data", {}, 5); });
+  platform.WaitUntilReached();
+  core.Core.Control.PauseRequested = true;
+  platform.OpenGate();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const int32_t whilePaused = LiveEntries(core.Core.Tree);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(LiveEntries(core.Core.Tree), whilePaused);  // nothing is added while paused
+  EXPECT_LT(whilePaused, 2 + 3 + 90);                   // and the scan had not finished
+
+  core.Core.Control.CancelRequested = true;
+  job.join();
+  EXPECT_TRUE(result.Cancelled);
+  ExpectConsistent(core.Core.Tree);
+  // A cancelled scan still leaves a temporary snapshot of what it saw.
+  ASSERT_TRUE(platform.FileExists(core.Core.CurrentSnapshotFile));
+  TTestCore load(dir);
+  const TScanJobResult loaded = RunScanJob(load.Core, core.Core.CurrentSnapshotFile, {}, 5);
+  EXPECT_EQ(loaded.LoadError, "");
+  EXPECT_EQ(load.Core.Tree.DirectoryEntries[0]->TotalFiles,
+            core.Core.Tree.DirectoryEntries[0]->TotalFiles);
+}
+
+TEST(ScanJobTest, ResumeAfterPauseFinishesTheScan) {
+  TTempDir dir;
+  for (int i = 0; i < 20; ++i) dir.File("data/gate/g" + std::to_string(i), 10);
+  dir.File("data/zz/last", 5);
+  TGatedPlatform platform("gate");
+  TTestCore core(dir, platform);
+  core.Core.Control.PauseStepMilliseconds = 20;
+  TScanJobResult result;
+  std::thread job([&] { result = RunScanJob(core.Core, dir / "data", {}, 5); });
+  platform.WaitUntilReached();
+  core.Core.Control.PauseRequested = true;
+  platform.OpenGate();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  core.Core.Control.PauseRequested = false;
+  job.join();
+  EXPECT_FALSE(result.Cancelled);
+  EXPECT_EQ(core.Core.ScanTotals.FilesCount, 21);
+  ExpectConsistent(core.Core.Tree);
+}
+
+// A container written by the real writer from the given body lines.
+std::string WriteSnapshot(const TTempDir& dir, const std::string& name,
+                          const std::vector<std::string>& body) {
+  const std::string path = dir / name;
+  EXPECT_TRUE(SaveExtendedVolume(TPlatform::Default(), path,
+                                 HeaderLinesToText(GenerateHeader("C:\\", "2014-01-01 00:00:00.000",
+                                                                  ">x", 0, 0, 0, "1 build:0",
+                                                                  "2014-01-01 00:00:00.000")),
+                                 [&](TWritableFile& out) { return CompressBodyLines(body, out); })
+                  .ok());
+  return path;
+}
+
+TEST(ScanJobTest, SnapshotTakenOnWindowsLoadsWithItsSeparator) {
+  TTempDir dir;
+  const std::string file = WriteSnapshot(
+      dir, "win.snapshot",
+      {"|files.v2|", "|C:\\", "root.txt|1|2014-01-01 10:00:00.000|2014-01-01 12:00:01.999|32",
+       "|C:\\a\\|2014-01-01 10:00:00.000|2014-01-01 10:00:00.000|16",
+       "  padded.txt  |2|2014-01-01 10:00:00.000|2014-01-01 10:00:00.000|32",
+       "|C:\\a\\b\\|2014-01-01 10:00:00.000|2014-01-01 10:00:00.000|16",
+       "inb|4|2014-01-01 10:00:00.000|2014-01-01 10:00:00.000|32",
+       "|C:\\ab\\|2014-01-01 10:00:00.000|2014-01-01 10:00:00.000|16",
+       "inab|8|2014-01-01 10:00:00.000|2014-01-01 10:00:00.000|32"});
+  TTestCore core(dir);
+  const TScanJobResult loaded = RunScanJob(core.Core, file, {}, 5);
+  EXPECT_EQ(loaded.LoadError, "");
+  TTreeModel& tree = core.Core.Tree;
+  EXPECT_EQ(tree.PathSeparator, '\\');
+  EXPECT_EQ(std::string(tree.Root()->Name), "C:");
+  EXPECT_EQ(tree.Root()->SizeTotal, 15);
+  std::vector<std::string> records;
+  for (int32_t i = 0; i < tree.DirectoryEntries.Count(); ++i) {
+    const TDirectoryEntry* d = tree.DirectoryEntries[i];
+    if (!d->IsFilesPseudoEntry())
+      records.push_back(d->CalcPath('\\') + " L" + std::to_string(d->Level) + " dirs " +
+                        std::to_string(d->TotalDirs));
+  }
+  EXPECT_EQ(records, (std::vector<std::string>{"C:\\ L0 dirs 3", "C:\\a L1 dirs 1",
+                                               "C:\\a\\b L2 dirs 0", "C:\\ab L1 dirs 0"}));
+  TRecordingUserInterface ui;
+  // The name's blanks are trimmed and milliseconds are not read back.
+  const TDiskTreeMapEntry* a = tree.TreeMapEntries[3];
+  ASSERT_EQ(std::string(a->Name), "a");
+  ASSERT_EQ(a->ChildrenEntries.Count(), 2u);
+  EXPECT_EQ(tree.GetNodeFullPath(a->ChildrenEntries[0], ui), "C:\\a\\padded.txt");
+  TDateTime noon;
+  ASSERT_TRUE(StrToDateTimeX("2014-01-01 12:00:01", &noon));
+  EXPECT_DOUBLE_EQ(tree.TreeMapEntries[2]->DateM(), noon);
+}
+
+TEST(ScanJobTest, MalformedLineStopsTheLoadWithItsFileAndLine) {
+  TTempDir dir;
+  const std::string file = WriteSnapshot(
+      dir, "bad.snapshot",
+      {"|files.v2|", "|/data/", "ok|5|2014-01-01 10:00:00.000|2014-01-01 10:00:00.000|32",
+       "|/data/sub/|2014-01-01 10:00:00.000|2014-01-01 10:00:00.000|16",
+       "bad|12a|2014-01-01 10:00:00.000|2014-01-01 10:00:00.000|32",
+       "never|1|2014-01-01 10:00:00.000|2014-01-01 10:00:00.000|32"});
+  TTestCore core(dir);
+  const TScanJobResult loaded = RunScanJob(core.Core, file, {}, 5);
+  EXPECT_TRUE(loaded.Started);
+  EXPECT_EQ(loaded.LoadError,
+            "Could not read snapshot " + file + ", line 5: the size \"12a\" is not a whole number");
+  EXPECT_EQ(core.UI.TakeMessages(), std::vector<std::string>{loaded.LoadError});
+  // What was read before the line stays: the root, its file and the open subfolder.
+  EXPECT_EQ(core.Core.Tree.TreeMapEntries.Count(), 2 + 2);
+  EXPECT_EQ(core.Core.Tree.DirectoryEntries.Count(), 2);  // no totals, no pseudo-entries
+}
+
+TEST(ScanJobTest, TruncatedSnapshotReportsAndKeepsWhatWasRead) {
+  TTempDir dir;
+  std::vector<std::string> body{"|files.v2|", "|/data/"};
+  for (int i = 0; i < 20000; ++i)
+    body.push_back("file" + std::to_string(i) + "|" + std::to_string(i) +
+                   "|2014-01-01 10:00:00.000|2014-01-01 10:00:00.000|32");
+  const std::string file = WriteSnapshot(dir, "cut.snapshot", body);
+  std::string bytes = testing::ReadFileBytes(file);
+  testing::WriteFileBytes(file, bytes.substr(0, bytes.size() / 2));
+  TTestCore core(dir);
+  const TScanJobResult loaded = RunScanJob(core.Core, file, {}, 5);
+  EXPECT_NE(loaded.LoadError.find(file), std::string::npos) << loaded.LoadError;
+  const int32_t entries = core.Core.Tree.TreeMapEntries.Count();
+  EXPECT_GT(entries, 2 + 1);
+  EXPECT_LT(entries, 2 + 1 + 20000);
+}
+
+}  // namespace
+}  // namespace tarnfox

@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/model/DiskScanner.h"
+#include "core/snapshot/SnapshotText.h"
+#include "core/support/DateTime.h"
+#include "core/support/UserInterface.h"
+#include "support/Fixture.h"
+
+namespace tarnfox {
+namespace {
+
+using testing::TTempDir;
+
+constexpr int64_t kTime = 1400000000;  // 2014-05-13, a fixed last-write time
+
+// Makes one folder look unreadable, as a folder without permission does for a normal user
+// (tests run as root, where permissions hide nothing).
+class TUnreadableFolderPlatform : public TPlatformWrapper {
+ public:
+  TUnreadableFolderPlatform(std::string folder)
+      : TPlatformWrapper(TPlatform::Default()), Folder(std::move(folder)) {}
+  TStatus ListDirectory(const std::string& path, const TListingCallback& onItem) override {
+    if (path == Folder || path == Folder + "/") return TStatus::FromErrno(EACCES, "open folder", path);
+    return TPlatformWrapper::ListDirectory(path, onItem);
+  }
+
+ private:
+  std::string Folder;
+};
+
+struct TScanResult {
+  TDirectoryStats Totals;
+  std::vector<std::string> Lines;
+};
+
+TScanResult Scan(TPlatform& platform, TTreeModel& tree, const std::string& root) {
+  TScanControl control;
+  TSnapshotBodyWriter writer(platform, "/tmp");
+  tree.ResetEntries();
+  tree.ResetDirectories();
+  TDiskScanner scanner(platform, tree, control, writer);
+  TScanResult result;
+  result.Totals = scanner.DiskTreeMap_SearchDisk(root, tree.Root(), nullptr, TListingRecord{});
+  std::string text;
+  EXPECT_TRUE(writer.ReadAllText(&text).ok());
+  TSnapshotText lines;
+  lines.Assign(text);
+  result.Lines = lines.Lines();
+  return result;
+}
+
+const TDiskTreeMapEntry* Child(const TDiskTreeMapEntry* e, const std::string& name) {
+  for (const TDiskTreeMapEntry* c : e->ChildrenEntries)
+    if (name == c->Name) return c;
+  return nullptr;
+}
+
+TEST(ScannerTest, FixtureTreeEntryByEntry) {
+  TTempDir dir;
+  dir.File("x", 3, kTime);
+  dir.File("y", 5, kTime);
+  dir.Dir("empty");
+  dir.File("b/in b", 7, kTime);
+  dir.File("A/deep/n\xC3\xBC x.txt", 11, kTime);
+  dir.File("A/new\nline|pipe", 2, kTime);
+  dir.Symlink("link-to-file", "x");
+  dir.Symlink("link-to-folder", "b");
+  dir.Symlink("dangling", "nowhere");
+
+  TTreeModel tree;
+  const TScanResult r = Scan(TPlatform::Default(), tree, dir.Path());
+
+  // Totals: folders below the root (A, A/deep, b, empty), every file including the links.
+  EXPECT_EQ(r.Totals.DirectoriesCount, 4);
+  EXPECT_EQ(r.Totals.FilesCount, 7);
+  const int64_t linkSizes = 1 + 7;  // a link counts its own size: the length of its target
+  EXPECT_EQ(r.Totals.Size, 3 + 5 + 7 + 11 + 2 + linkSizes);
+
+  // Entries: the root named after the path, subfolders in name order, sizes up to the root.
+  const TDiskTreeMapEntry* root = tree.Root();
+  EXPECT_EQ(root->Name, dir.Path());
+  EXPECT_EQ(root->SizeTotal, r.Totals.Size);
+  EXPECT_EQ(root->SizeRoot(), 3 + 5 + linkSizes);
+  EXPECT_EQ(Child(root, "link-to-folder"), nullptr);
+  ASSERT_NE(Child(root, "link-to-file"), nullptr);
+  EXPECT_EQ(Child(root, "link-to-file")->SizeTotal, 1);
+  const TDiskTreeMapEntry* a = Child(root, "A");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->EntryType, EntryType_Directory);
+  EXPECT_EQ(a->SizeTotal, 13);
+  EXPECT_EQ(a->SizeRoot(), 2);
+  const TDiskTreeMapEntry* odd = Child(a, "new\nline|pipe");
+  ASSERT_NE(odd, nullptr);
+  TDateTime expected = FileTimeToDateTime(TFileTime{kTime, 0});
+  EXPECT_DOUBLE_EQ(odd->DateM(), expected);
+  TRecordingUserInterface ui;
+  EXPECT_EQ(tree.GetNodeFullPath(Child(Child(a, "deep"), "n\xC3\xBC x.txt"), ui),
+            dir.Path() + "/A/deep/n\xC3\xBC x.txt");
+
+  // Folder records in creation order, each folder followed by its pseudo-entries as it ends.
+  std::vector<std::string> records;
+  for (int32_t i = 0; i < tree.DirectoryEntries.Count(); ++i) {
+    const TDirectoryEntry* d = tree.DirectoryEntries[i];
+    EXPECT_EQ(d->Idx, i + 1);
+    records.push_back(std::string(d->FolderName) + " L" + std::to_string(d->Level) + " files " +
+                      std::to_string(d->RootFiles) + "/" + std::to_string(d->TotalFiles) +
+                      " dirs " + std::to_string(d->RootDirs) + "/" + std::to_string(d->TotalDirs) +
+                      " bytes " + std::to_string(d->RootSize) + "/" + std::to_string(d->TotalSize));
+  }
+  const std::string rootName = dir.Path();
+  EXPECT_EQ(records, (std::vector<std::string>{
+                         rootName + " L0 files 4/7 dirs 3/4 bytes 16/36",
+                         "A L1 files 1/2 dirs 1/1 bytes 2/13",
+                         "deep L2 files 1/1 dirs 0/0 bytes 11/11",
+                         "[files] L3 files 1/1 dirs 0/0 bytes 11/11",
+                         "[files] L2 files 1/1 dirs 0/0 bytes 2/2",
+                         "b L1 files 1/1 dirs 0/0 bytes 7/7",
+                         "[files] L2 files 1/1 dirs 0/0 bytes 7/7",
+                         "empty L1 files 0/0 dirs 0/0 bytes 0/0",
+                         "[files] L2 files 0/0 dirs 0/0 bytes 0/0",
+                         "[files] L1 files 4/4 dirs 0/0 bytes 16/16",
+                     }));
+  EXPECT_EQ(tree.PendingDirectoryEntries.size(), 5u);  // real folders only
+  EXPECT_EQ(tree.ScanDepth, 0);
+
+  // Lines: depth-first pre-order, files before subfolders, subfolders by name (A before b).
+  std::vector<std::string> kinds;
+  for (const std::string& line : r.Lines) {
+    if (line.starts_with("|")) {
+      kinds.push_back(line.substr(0, line.find('|', 1) == std::string::npos ? line.size()
+                                                                            : line.find('|', 1)));
+    } else {
+      kinds.push_back(line.substr(0, line.find('|')));
+    }
+  }
+  ASSERT_EQ(kinds.size(), 12u);
+  EXPECT_EQ(kinds[0], "|" + dir.Path() + "/");
+  EXPECT_EQ(std::set<std::string>(kinds.begin() + 1, kinds.begin() + 5),
+            (std::set<std::string>{"x", "y", "link-to-file", "dangling"}));
+  EXPECT_EQ(std::vector<std::string>(kinds.begin() + 5, kinds.end()),
+            (std::vector<std::string>{"|" + dir.Path() + "/A/", "new?0Aline?7Cpipe",
+                                      "|" + dir.Path() + "/A/deep/", "n\xC3\xBC x.txt",
+                                      "|" + dir.Path() + "/b/", "in b",
+                                      "|" + dir.Path() + "/empty/"}));
+  EXPECT_EQ(r.Lines[0], "|" + dir.Path() + "/");  // the root line has no dates
+  const std::string created = DateTimeToStrX(expected);
+  for (const std::string& line : r.Lines) {
+    if (line.starts_with("in b")) {
+      EXPECT_EQ(line, "in b|7|" + line.substr(7, 23) + "|" + created + "|32");
+    } else if (line.starts_with("link-to-file")) {
+      EXPECT_TRUE(line.ends_with("|1056")) << line;  // a linked file: 0x20 | 0x400
+    } else if (line.starts_with("|" + dir.Path() + "/b/")) {
+      EXPECT_TRUE(line.ends_with("|16")) << line;
+    }
+  }
+}
+
+TEST(ScannerTest, UnreadableFolderIsRecordedEmpty) {
+  TTempDir dir;
+  dir.File("locked/secret", 100, kTime);
+  dir.File("open/visible", 1, kTime);
+  TUnreadableFolderPlatform platform(dir / "locked");
+  TTreeModel tree;
+  const TScanResult r = Scan(platform, tree, dir.Path());
+  EXPECT_EQ(r.Totals.DirectoriesCount, 2);
+  EXPECT_EQ(r.Totals.FilesCount, 1);
+  const TDiskTreeMapEntry* locked = Child(tree.Root(), "locked");
+  ASSERT_NE(locked, nullptr);
+  EXPECT_EQ(locked->ChildrenEntries.Count(), 0u);
+  EXPECT_EQ(locked->SizeTotal, 0);
+  const std::string lockedLine = "|" + dir.Path() + "/locked/|";
+  EXPECT_TRUE(std::any_of(r.Lines.begin(), r.Lines.end(),
+                          [&](const std::string& l) { return l.starts_with(lockedLine); }));
+  EXPECT_EQ(tree.DirectoryEntries.Count(), 6);  // root, locked, open, and three pseudo-entries
+}
+
+}  // namespace
+}  // namespace tarnfox
