@@ -84,8 +84,11 @@ int RunUnattendedScan(TPlatform& platform, const TUnattendedOptions& options) {
     ui.ShowMessage("Nothing to scan: " + options.Folder + " does not exist.");
     return 1;
   }
-  if (result.Cancelled) return 1;
-  return SaveSnapshot(core, options.SaveTarget) ? 0 : 1;
+  const bool saved = !result.Cancelled && SaveSnapshot(core, options.SaveTarget);
+  // Nobody can open a temporary snapshot left behind by a run without a window.
+  if (!saved && core.CurrentSnapshotFile.ends_with(".temp_snapshot"))
+    (void)platform.DeleteFile(core.CurrentSnapshotFile);
+  return saved ? 0 : 1;
 }
 
 }  // namespace tarnfox

@@ -1,0 +1,82 @@
+// The built executable, run as a scheduled job would run it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "core/platform/Platform.h"
+#include "core/snapshot/ExtendedVolume.h"
+#include "core/support/UserInterface.h"
+#include "support/Fixture.h"
+
+namespace tarnfox {
+namespace {
+
+using testing::TTempDir;
+
+struct TRun {
+  int ExitCode;
+  std::string Out, Err;
+};
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+TRun RunTarnfox(const TTempDir& dir, const std::string& arguments) {
+  const std::string out = dir / "stdout", err = dir / "stderr";
+  const std::string command = "cd " + Quote(dir.Path()) + " && " + Quote(TARNFOX_EXECUTABLE) + " " +
+                              arguments + " > " + Quote(out) + " 2> " + Quote(err) + " < /dev/null";
+  const int status = std::system(command.c_str());
+  return {WEXITSTATUS(status), testing::ReadFileBytes(out), testing::ReadFileBytes(err)};
+}
+
+TEST(UnattendedRunTest, ScansAndSavesUnderTheExpandedName) {
+  TTempDir dir;
+  dir.File("My Photos/a.jpg", 100);
+  dir.File("My Photos/trip/b.jpg", 50);
+  const TRun run =
+      RunTarnfox(dir, Quote(dir / "My Photos") + " " + Quote("saveas=" + dir.Path() + "/out/snap_[yyyy].snapshot") +
+                   " date=20140102");
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(run.Err, "");  // quiet when standard error is no terminal
+  const std::string saved = dir.Path() + "/out/snap_2014.snapshot";
+  TRecordingUserInterface ui;
+  const std::string header = ExtendedVolume_ReadHeader(TPlatform::Default(), ui, saved);
+  EXPECT_EQ(HeaderValue(header, "root_path"), dir / "My Photos");
+  EXPECT_EQ(HeaderValue(header, "files_count"), "2");
+  EXPECT_EQ(HeaderValue(header, "size"), "150");
+}
+
+TEST(UnattendedRunTest, RelativeFolderIsRecordedAsAnAbsolutePath) {
+  TTempDir dir;
+  dir.File("data/f", 7);
+  const TRun run = RunTarnfox(dir, "data " + Quote(dir.Path() + "/rel.snapshot"));
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  TRecordingUserInterface ui;
+  const std::string header =
+      ExtendedVolume_ReadHeader(TPlatform::Default(), ui, dir.Path() + "/rel.snapshot");
+  EXPECT_EQ(HeaderValue(header, "root_path"), dir / "data");
+}
+
+TEST(UnattendedRunTest, FailuresExitNonZeroWithTheReason) {
+  TTempDir dir;
+  dir.File("data/f", 7);
+  dir.File("blocker", 1);
+  TRun run = RunTarnfox(dir, "data " + Quote(dir.Path() + "/blocker/x.snapshot"));
+  EXPECT_NE(run.ExitCode, 0);
+  EXPECT_EQ(run.Err, "Snapshots folder could not be created\n");
+
+  run = RunTarnfox(dir, "data x.snapshot date=2014");
+  EXPECT_NE(run.ExitCode, 0);
+  EXPECT_NE(run.Err.find("invalid date 2014"), std::string::npos) << run.Err;
+
+  run = RunTarnfox(dir, "--version");
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_TRUE(run.Out.starts_with("Tarnfox ")) << run.Out;
+}
+
+}  // namespace
+}  // namespace tarnfox
