@@ -121,6 +121,9 @@ class TPlatform {
   virtual std::string ExecutablePath() = 0;
   virtual std::string CurrentDirectory() = 0;
   virtual bool StandardErrorIsTerminal() = 0;
+  // Lets the calling thread yield to the others when the cores are busy (background work such
+  // as compressing a snapshot body). Best effort; never fails.
+  virtual void LowerCurrentThreadPriority() = 0;
   // Whether the current user may create files in the folder.
   virtual bool IsFolderWritableByUser(const std::string& folder) = 0;
   // Processes whose executable has this base name, the calling one included.
@@ -167,6 +170,7 @@ class TPlatformWrapper : public TPlatform {
   std::string ExecutablePath() override { return Target.ExecutablePath(); }
   std::string CurrentDirectory() override { return Target.CurrentDirectory(); }
   bool StandardErrorIsTerminal() override { return Target.StandardErrorIsTerminal(); }
+  void LowerCurrentThreadPriority() override { Target.LowerCurrentThreadPriority(); }
   bool IsFolderWritableByUser(const std::string& folder) override {
     return Target.IsFolderWritableByUser(folder);
   }

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <linux/stat.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
@@ -356,6 +357,11 @@ class LinuxPlatform final : public TPlatform {
     if (!::getcwd(path.data(), path.size())) return "/";
     path.resize(std::strlen(path.c_str()));
     return path;
+  }
+
+  void LowerCurrentThreadPriority() override {
+    // On Linux the nice value is per thread; raising it needs no privilege.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
   }
 
   bool StandardErrorIsTerminal() override { return ::isatty(STDERR_FILENO) == 1; }

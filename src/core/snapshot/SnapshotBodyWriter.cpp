@@ -99,7 +99,11 @@ void TSnapshotBodyWriter::StartCompressor() {
   std::unique_ptr<TSpoolFile> spool;
   if (!SpoolFolder.empty() && Platform.OpenSpoolFile(SpoolFolder, &spool).ok())
     Worker->Spool = std::move(spool);
-  Worker->Thread = std::thread([w = Worker.get()] { w->Run(); });
+  Worker->Thread = std::thread([w = Worker.get(), &platform = Platform] {
+    // The walk is what the user waits for; compressing can trail behind it.
+    platform.LowerCurrentThreadPriority();
+    w->Run();
+  });
 }
 
 void TSnapshotBodyWriter::StopCompressor() {

@@ -77,8 +77,12 @@ TEST(SupportCompare, StringCIIgnoresCaseOverWholeTexts) {
                   {"a\xc3", "a\xc3\xa9", 1},   // a truncated sequence is a malformed byte
                   {"a\xc3z", "a\xc3Z", 0},
                   {"\xc0\x80", "\xc0\x81", -1},  // overlong forms stay bytes
-                  {"\xed\xa0\x80", "\xed\xa0\x81", -1},  // so do encoded surrogates
+                  {"\xed\xa0\x80", "\xee\x80\x80", 1},  // so do encoded surrogates
               });
+  // A sequence cut off by the end of the text is not completed from the bytes behind it.
+  const std::string_view cut("x\xc3\xa9", 2);
+  EXPECT_EQ(CompareStringCI_101(cut, "x\xc3\xa9"), 1);
+  EXPECT_EQ(StrCmpLogicalW_101(cut, "x\xc3\xa9"), 1);
 }
 
 TEST(SupportCompare, StringCIAgreesWithComparingLowerCasedCopies) {
