@@ -2,7 +2,11 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+
 #include "app/CommandLine.h"
+#include "app/MainWindow.h"
+#include "core/model/Folders.h"
 #include "app/UnattendedRun.h"
 #include "core/snapshot/SnapshotFiles.h"
 #include "core/support/FileNames.h"
@@ -32,6 +36,20 @@ constexpr const char* kUsage =
 std::string Absolute(tarnfox::TPlatform& platform, const std::string& path) {
   if (path.empty() || path[0] == '/') return path;
   return tarnfox::MakeFn(platform.CurrentDirectory(), path);
+}
+
+// The desktop program. Created only here, so that the unattended run needs no display.
+int RunDesktop(int argc, char** argv, tarnfox::TPlatform& platform, std::vector<std::string> args,
+               bool noInstall) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("Tarnfox");
+  tarnfox::TMainWindowOptions options;
+  options.Arguments = std::move(args);
+  options.AppSettingsPath = tarnfox::DetermineAppSettingsPath(platform, noInstall);
+  options.PerUserTempFolder = tarnfox::DeterminePerUserTempFolder(platform);
+  tarnfox::TFormMain window(platform, std::move(options));
+  window.show();
+  return app.exec();
 }
 
 }  // namespace
@@ -69,9 +87,10 @@ int main(int argc, char** argv) {
     options.ShowProgress = platform.StandardErrorIsTerminal();
     return tarnfox::RunUnattendedScan(platform, options);
   }
-  std::fputs(
-      "tarnfox: the desktop window is not available in this build yet.\n"
-      "Scan and save without a window: tarnfox FOLDER NAME.snapshot (see tarnfox --help)\n",
-      stderr);
-  return 2;
+  if (decision.Mode == tarnfox::TRunMode::Files || decision.Mode == tarnfox::TRunMode::Folders) {
+    std::fputs("tarnfox: comparing two files or two folders is not available in this build yet.\n",
+               stderr);
+    return 2;
+  }
+  return RunDesktop(argc, argv, platform, args, commandLine.IsParam("noinstall"));
 }

@@ -115,9 +115,6 @@ TEST(SupportText, PercDiff) {
 }
 
 TEST(SupportText, TimeSpanToFreeText) {
-  TDateTime a, b;
-  ASSERT_TRUE(EncodeDateTime({2020, 1, 1, 10, 0, 0, 0}, &a));
-  ASSERT_TRUE(EncodeDateTime({2020, 1, 1, 10, 0, 3, 0}, &b));
   const std::vector<std::pair<double, const char*>> cases = {
       {0, "0s"},
       {3 + (4 * 3600 + 12 * 60 + 5) / 86400.0, "3d 4h 12m 5s"},
@@ -125,11 +122,19 @@ TEST(SupportText, TimeSpanToFreeText) {
       {1 + 5 / 86400.0, "1d 5s"},
       {-1.0 / 24, "(-)1h"},
       {0.4 / 86400, "0s"},
-      {b - a, "3s"},  // 2.99999… seconds in floating point
       {std::nan(""), "0s"},
   };
   for (const auto& [span, text] : cases) EXPECT_EQ(TimeSpanToFreeText(span), text) << span;
   EXPECT_EQ(SecondsToFreeText(59 * 60), "59m");
+
+  // Differences of date-times are a little off whole seconds; they must not lose one.
+  TDateTime start;
+  ASSERT_TRUE(EncodeDateTime({2020, 1, 1, 2, 0, 0, 0}, &start));
+  for (int second = 1; second < 60; ++second) {
+    TDateTime later;
+    ASSERT_TRUE(EncodeDateTime({2020, 1, 1, 2, 0, second, 0}, &later));
+    EXPECT_EQ(TimeSpanToFreeText(later - start), std::to_string(second) + "s");
+  }
 }
 
 TEST(SupportText, EscapeAmpersands) {

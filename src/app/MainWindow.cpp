@@ -1,0 +1,666 @@
+#include "app/MainWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <chrono>
+
+#include "app/ProjectSettings.h"
+#include "core/snapshot/SnapshotFiles.h"
+#include "core/support/FileNames.h"
+#include "core/support/Replace.h"
+#include "gui/treemap/DiskTreeMapView.h"
+#include "gui/widgets/FadingPopup.h"
+#include "gui/widgets/PleaseWait.h"
+
+namespace tarnfox {
+
+namespace {
+
+template <typename T>
+T* Named(T* widget, const char* name) {
+  widget->setObjectName(name);
+  return widget;
+}
+
+// A floating panel with a caption and a close button, shown over the window on demand.
+QFrame* CaptionPanel(QWidget* parent, const char* name, const QString& caption,
+                     QVBoxLayout** body, QToolButton** closeButton) {
+  auto* panel = Named(new QFrame(parent), name);
+  panel->setFrameShape(QFrame::StyledPanel);
+  panel->setAutoFillBackground(true);
+  auto* layout = new QVBoxLayout(panel);
+  layout->setContentsMargins(8, 4, 8, 8);
+  auto* header = new QHBoxLayout();
+  auto* title = new QLabel("<b>" + caption.toHtmlEscaped() + "</b>", panel);
+  header->addWidget(title, 1);
+  auto* close = new QToolButton(panel);
+  close->setText(QString::fromUtf8("\u2715"));
+  close->setAutoRaise(true);
+  close->setObjectName(QString(name) + "Close");
+  header->addWidget(close);
+  layout->addLayout(header);
+  *body = layout;
+  *closeButton = close;
+  panel->hide();
+  return panel;
+}
+
+// The properties the settings file keeps, in the order of the file.
+const char* const kPropertiesList[] = {
+    "edLeftCompareDirectory.Text",  "edRightCompareDirectory.Text",
+    "edDuplicatesPathList.Text",    "edDuplicatesMinSize.Value",
+    "edCompareFilter.Text",         "edEditorFilename.Text",
+    "edRenameFilter.Text",          "edRenameDirectory.Text",
+    "edTreemapDirectory.Text",      "edDirectoryToAnalyze.Text",
+    "edSnapshotsDirectory.Text",    "edCompareVolumes1.Text",
+    "edCompareVolumes2.Text",       "edLastTreeMapTab.Text",
+    "panelSearchResults.Left",      "panelSearchResults.Top",
+    "panelSearchResults.Width",     "panelSearchResults.Height",
+    "lbHistory.Items",              "rgFolderColors.ItemIndex",
+    "cbCloseOnSelect.Checked",      "cbShowDynamicMenu.Checked",
+    "cbShowExtraDirectoryStatisticsColumns.Checked",
+    "lbDuplicateSessions.Items",    "cbAutoUpdateTreemap.Checked",
+    "cbIncludeFreeSpace.Checked",   "edWinMergePath.Text",
+    "cbMonitorChanges.Checked",
+};
+
+}  // namespace
+
+TFormMain::TFormMain(TPlatform& platform, TMainWindowOptions options, QWidget* parent)
+    : QMainWindow(parent), Platform(platform), Options(std::move(options)) {
+  setObjectName("FormMain");
+  setWindowTitle("Tarnfox");
+  FormCreate();
+}
+
+TFormMain::~TFormMain() { FormDestroy(); }
+
+// ---- creation ----
+
+void TFormMain::FormCreate() {
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect work = screen->availableGeometry();
+    resize(std::min(1200, static_cast<int>(work.width() * 0.8)),
+           std::min(800, static_cast<int>(work.height() * 0.8)));
+  }
+  CoreObjects = std::make_unique<TTarnfoxCore>(Platform, Ui, Options.AppSettingsPath,
+                                               Options.PerUserTempFolder);
+  Popups = new TPopupNotifier(Platform, Options.AppSettingsPath, this);
+  Ui.PopupSink = [this](const QString& text) { PopupMsg(text); };
+  Ui.ErrorLineSink = [this](const QString& line) { AddErrorLine(line); };
+
+  pcMain = Named(new QStackedWidget(this), "pcMain");
+  setCentralWidget(pcMain);
+  tsDiskX = BuildAnalysisPage();
+  pcMain->addWidget(tsDiskX);
+  tsDebug = BuildDebugPage();
+  pcMain->addWidget(tsDebug);
+  tsSettingsCache = BuildSettingsCachePage();
+  pcMain->addWidget(tsSettingsCache);
+  BuildStatusBar();
+  BuildMessagesPanel();
+  BuildSaveSnapshotPanel();
+  BuildSettingsPanel();
+  BuildHoverMenu();
+  BuildMenus();
+
+  ApplicationSettings = new TTavlinProject(this, Platform, Ui, Options.AppSettingsPath,
+                                           Options.ExecutableBaseName);
+  ApplicationSettings->PropertiesList.assign(std::begin(kPropertiesList), std::end(kPropertiesList));
+  ApplicationSettings->OnProjectLoad = [this] {
+    cbShowDynamicMenu->isChecked() ? panelHoverMenu->show() : panelHoverMenu->hide();
+  };
+
+  const TCommandLine commandLine(Options.Arguments);
+  CommandLineDecision = DecideRunMode(commandLine, Platform, NowDateTime(Platform));
+  ProcessCommandLine(false);
+
+  TimerInit = new QTimer(this);
+  TimerInit->setSingleShot(true);
+  TimerInit->setInterval(200);
+  connect(TimerInit, &QTimer::timeout, this, [this] { TimerInitTimer(); });
+}
+
+QWidget* TFormMain::BuildAnalysisPage() {
+  auto* page = Named(new QWidget(), "tsDiskX");
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  TreeMapView = new TFormDiskTreeMap(*this);
+  auto* header = Named(new QWidget(page), "panelTreemapHeaderHost");
+  auto* headerLayout = new QVBoxLayout(header);
+  headerLayout->setContentsMargins(0, 0, 0, 0);
+  headerLayout->addWidget(TreeMapView->panelTreemapTop);
+  header->setFixedHeight(60);
+  layout->addWidget(header);
+
+  panelMainSwitch = Named(new QWidget(page), "panelMainSwitch");
+  auto* switchLayout = new QHBoxLayout(panelMainSwitch);
+  switchLayout->setContentsMargins(6, 2, 6, 2);
+  btnTreeMap = Named(new QToolButton(panelMainSwitch), "btnTreeMap");
+  btnTreeMap->setText(" TreeMap");
+  btnTreeMap->setCheckable(true);
+  btnTreeMap->setChecked(true);
+  btnTreeMap->setAutoExclusive(true);
+  switchLayout->addWidget(btnTreeMap);
+  connect(btnTreeMap, &QToolButton::clicked, this, [this] { miToolsMenuGenericClick(btnTreeMap); });
+  switchLayout->addStretch(1);
+  bTreeMap_SaveAsSnapshot3 = Named(new QToolButton(panelMainSwitch), "bTreeMap_SaveAsSnapshot3");
+  bTreeMap_SaveAsSnapshot3->setText("Save snapshot");
+  bTreeMap_SaveAsSnapshot3->setToolTip("Save snapshot");
+  bTreeMap_SaveAsSnapshot3->setEnabled(false);
+  switchLayout->addWidget(bTreeMap_SaveAsSnapshot3);
+  connect(bTreeMap_SaveAsSnapshot3, &QToolButton::clicked, this,
+          [this] { bTreeMap_SaveAsSnapshotClick(); });
+  bTreeMap_CompareSnapshotWith =
+      Named(new QToolButton(panelMainSwitch), "bTreeMap_CompareSnapshotWith");
+  bTreeMap_CompareSnapshotWith->setToolTip("Compare snapshot with...");
+  bTreeMap_CompareSnapshotWith->setEnabled(false);
+  bTreeMap_CompareSnapshotWith->hide();  // the snapshot comparison page is not built yet
+  switchLayout->addWidget(bTreeMap_CompareSnapshotWith);
+  panelMainSwitch->hide();
+  layout->addWidget(panelMainSwitch);
+
+  pcDisk = Named(new QStackedWidget(page), "pcDisk");
+  tsTreeMap = Named(new QWidget(), "tsTreeMap");
+  auto* treemapLayout = new QVBoxLayout(tsTreeMap);
+  treemapLayout->setContentsMargins(0, 0, 0, 0);
+  treemapLayout->addWidget(TreeMapView);
+  pcDisk->addWidget(tsTreeMap);
+  layout->addWidget(pcDisk, 1);
+  return page;
+}
+
+QWidget* TFormMain::BuildDebugPage() {
+  auto* page = Named(new QWidget(), "tsDebug");
+  auto* layout = new QVBoxLayout(page);
+  layout->addWidget(new QLabel("Snapshots folder:", page));
+  edSnapshotsDirectory = Named(new QLineEdit(page), "edSnapshotsDirectory");
+  layout->addWidget(edSnapshotsDirectory);
+  layout->addStretch(1);
+  connect(edSnapshotsDirectory, &QLineEdit::textChanged, this,
+          [this](const QString& text) { Core().SnapshotsFolder = text.toStdString(); });
+  return page;
+}
+
+QWidget* TFormMain::BuildSettingsCachePage() {
+  // Values kept between runs for pages that are not built yet.
+  auto* page = Named(new QWidget(), "tsSettingsCache");
+  auto* layout = new QVBoxLayout(page);
+  for (const char* name :
+       {"edLeftCompareDirectory", "edRightCompareDirectory", "edDuplicatesPathList",
+        "edRenameDirectory", "edDirectoryToAnalyze", "edCompareVolumes1", "edCompareVolumes2"})
+    layout->addWidget(Named(new QLineEdit(page), name));
+  layout->addWidget(Named(new QLineEdit("*.*", page), "edCompareFilter"));
+  layout->addWidget(Named(new QLineEdit("*.*", page), "edRenameFilter"));
+  edLastTreeMapTab = Named(new QLineEdit(page), "edLastTreeMapTab");
+  layout->addWidget(edLastTreeMapTab);
+  auto* minSize = Named(new QDoubleSpinBox(page), "edDuplicatesMinSize");
+  minSize->setRange(0, 1e15);
+  layout->addWidget(minSize);
+  layout->addWidget(Named(new QWidget(page), "panelSearchResults"));
+  layout->addWidget(Named(new QListWidget(page), "lbHistory"));
+  layout->addWidget(Named(new QListWidget(page), "lbDuplicateSessions"));
+  auto* colours = Named(new QComboBox(page), "rgFolderColors");
+  colours->addItems({"Levels", "Classic"});
+  colours->setCurrentIndex(0);
+  layout->addWidget(colours);
+  layout->addWidget(Named(new QCheckBox(page), "cbCloseOnSelect"));
+  layout->addWidget(Named(new QCheckBox(page), "cbShowExtraDirectoryStatisticsColumns"));
+  return page;
+}
+
+void TFormMain::BuildStatusBar() {
+  panelBottomStatus = Named(new QWidget(this), "panelBottomStatus");
+  auto* layout = new QHBoxLayout(panelBottomStatus);
+  layout->setContentsMargins(6, 2, 6, 2);
+  LabelStatus = Named(new QLabel(panelBottomStatus), "LabelStatus");
+  LabelStatus2 = Named(new QLabel(panelBottomStatus), "LabelStatus2");
+  LabelStatus2->hide();
+  bCancelBottom = Named(new QPushButton("Cancel", panelBottomStatus), "bCancelBottom");
+  bCancelBottom->hide();
+  layout->addWidget(LabelStatus, 1);
+  layout->addWidget(LabelStatus2, 1);
+  layout->addWidget(bCancelBottom);
+  connect(bCancelBottom, &QPushButton::clicked, this, [this] { Core().Control.CancelRequested = true; });
+  statusBar()->addWidget(panelBottomStatus, 1);
+  statusBar()->setSizeGripEnabled(true);
+}
+
+void TFormMain::BuildMessagesPanel() {
+  QVBoxLayout* body;
+  QToolButton* close;
+  cpanelErrorLog = CaptionPanel(this, "cpanelErrorLog", "Messages", &body, &close);
+  memoErrorLog = Named(new QPlainTextEdit(cpanelErrorLog), "memoErrorLog");
+  memoErrorLog->setReadOnly(true);
+  memoErrorLog->setFocusPolicy(Qt::NoFocus);
+  body->addWidget(memoErrorLog, 1);
+  auto* clear = Named(new QPushButton("clear", cpanelErrorLog), "bClearErrorLog");
+  clear->setFocusPolicy(Qt::NoFocus);
+  body->addWidget(clear, 0, Qt::AlignRight);
+  connect(clear, &QPushButton::clicked, memoErrorLog, &QPlainTextEdit::clear);
+  connect(close, &QToolButton::clicked, this, [this] {
+    memoErrorLog->clear();
+    cpanelErrorLog->hide();
+  });
+  close->setFocusPolicy(Qt::NoFocus);
+  cpanelErrorLog->resize(520, 220);
+}
+
+void TFormMain::BuildSaveSnapshotPanel() {
+  QVBoxLayout* body;
+  QToolButton* close;
+  panelSaveSnapshot = CaptionPanel(this, "panelSaveSnapshot", "Save Snapshot", &body, &close);
+  body->addWidget(new QLabel("This will save the current snapshot as", panelSaveSnapshot));
+  Edit1 = Named(new QLineEdit(panelSaveSnapshot), "Edit1");
+  Edit1->setReadOnly(true);
+  body->addWidget(Edit1);
+  body->addWidget(new QLabel("Comments: (optional)", panelSaveSnapshot));
+  edSaveSnapshotComment = Named(new QLineEdit(panelSaveSnapshot), "edSaveSnapshotComment");
+  body->addWidget(edSaveSnapshotComment);
+  auto* buttons = new QHBoxLayout();
+  buttons->addStretch(1);
+  btnSaveSnapshotNow = Named(new QPushButton("Save", panelSaveSnapshot), "btnSaveSnapshotNow");
+  btnSaveSnapshotNow->setDefault(true);
+  auto* cancel = Named(new QPushButton("Cancel", panelSaveSnapshot), "btnSaveSnapshotCancel");
+  buttons->addWidget(btnSaveSnapshotNow);
+  buttons->addWidget(cancel);
+  body->addLayout(buttons);
+  connect(btnSaveSnapshotNow, &QPushButton::clicked, this, [this] { btnSaveSnapshotNowClick(); });
+  connect(edSaveSnapshotComment, &QLineEdit::returnPressed, this,
+          [this] { btnSaveSnapshotNowClick(); });
+  connect(cancel, &QPushButton::clicked, this, [this] { btnSaveSnapshotCancelClick(); });
+  connect(close, &QToolButton::clicked, this, [this] { btnSaveSnapshotCancelClick(); });
+  panelSaveSnapshot->resize(460, 170);
+}
+
+void TFormMain::BuildSettingsPanel() {
+  QVBoxLayout* body;
+  QToolButton* close;
+  panelSettings = CaptionPanel(this, "panelSettings", "Settings", &body, &close);
+  pcSettings = Named(new QTabWidget(panelSettings), "pcSettings");
+  auto* treemap = Named(new QWidget(), "tsSettingsTreemap");
+  auto* treemapLayout = new QVBoxLayout(treemap);
+  cbAutoUpdateTreemap = Named(new QCheckBox("Auto-update treemap", treemap), "cbAutoUpdateTreemap");
+  cbAutoUpdateTreemap->setChecked(true);
+  cbIncludeFreeSpaceSetting = Named(new QCheckBox("Include Free Space", treemap), "cbIncludeFreeSpace");
+  cbIncludeFreeSpaceSetting->setChecked(true);
+  cbMonitorChangesSetting =
+      Named(new QCheckBox("Monitor changes (experimental)", treemap), "cbMonitorChanges");
+  cbShowDynamicMenu = Named(new QCheckBox("Show the hover menu", treemap), "cbShowDynamicMenu");
+  for (QWidget* w : {static_cast<QWidget*>(cbAutoUpdateTreemap), static_cast<QWidget*>(cbIncludeFreeSpaceSetting),
+                     static_cast<QWidget*>(cbMonitorChangesSetting), static_cast<QWidget*>(cbShowDynamicMenu)})
+    treemapLayout->addWidget(w);
+  treemapLayout->addStretch(1);
+  pcSettings->addTab(treemap, "Treemap");
+
+  auto* apps = Named(new QWidget(), "tsSettingsExternalApps");
+  auto* appsLayout = new QVBoxLayout(apps);
+  appsLayout->addWidget(new QLabel("File comparison program:", apps));
+  edWinMergePath = Named(new QLineEdit("meld", apps), "edWinMergePath");
+  appsLayout->addWidget(edWinMergePath);
+  appsLayout->addWidget(new QLabel("Text editor:", apps));
+  edEditorFilename = Named(new QLineEdit(apps), "edEditorFilename");
+  appsLayout->addWidget(edEditorFilename);
+  appsLayout->addStretch(1);
+  pcSettings->addTab(apps, "External apps");
+  body->addWidget(pcSettings, 1);
+  auto* done = Named(new QPushButton("Close", panelSettings), "bCloseSettings");
+  body->addWidget(done, 0, Qt::AlignRight);
+  auto closeSettings = [this] {
+    TreeMapView->cbIncludeFreeSpace->setChecked(cbIncludeFreeSpaceSetting->isChecked());
+    TreeMapView->cbMonitorChanges->setChecked(cbMonitorChangesSetting->isChecked());
+    cbShowDynamicMenu->isChecked() ? panelHoverMenu->show() : panelHoverMenu->hide();
+    ApplicationSettings->SaveProjectX();
+    panelSettings->hide();
+  };
+  connect(done, &QPushButton::clicked, this, closeSettings);
+  connect(close, &QToolButton::clicked, this, closeSettings);
+  panelSettings->resize(420, 260);
+}
+
+void TFormMain::BuildHoverMenu() {
+  panelHoverMenu = Named(new QFrame(this), "panelHoverMenu");
+  panelHoverMenu->setFrameShape(QFrame::StyledPanel);
+  panelHoverMenu->setAutoFillBackground(true);
+  auto* layout = new QVBoxLayout(panelHoverMenu);
+  layout->setContentsMargins(4, 2, 4, 4);
+  auto* header = Named(new QLabel("<b>Menu</b>", panelHoverMenu), "labelHoverMenu");
+  layout->addWidget(header);
+  auto* tree = Named(new QTreeWidget(panelHoverMenu), "tvHoverMenu");
+  tree->setHeaderHidden(true);
+  auto* item = new QTreeWidgetItem(tree, {"TreeMap"});
+  item->setData(0, Qt::UserRole, "miTreeMap");
+  connect(tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* clicked) {
+    QObject sender;
+    sender.setObjectName(clicked->data(0, Qt::UserRole).toString());
+    miToolsMenuGenericClick(&sender);
+  });
+  layout->addWidget(tree, 1);
+  panelHoverMenu->setFixedWidth(180);
+  panelHoverMenu->setFixedHeight(header->sizeHint().height() + 24);
+  panelHoverMenu->installEventFilter(this);
+  panelHoverMenu->hide();
+  TimerHandleMenu = new QTimer(this);
+  TimerHandleMenu->setInterval(100);
+  connect(TimerHandleMenu, &QTimer::timeout, this, [this] { UpdateHoverMenu(); });
+}
+
+void TFormMain::UpdateHoverMenu() {
+  const auto* header = panelHoverMenu->findChild<QLabel*>("labelHoverMenu");
+  if (flagMenuShow) {
+    panelHoverMenu->setFixedHeight(341);
+    TimerHandleMenu->stop();
+  } else if (NowDateTime(Platform) >= flagMenuHideDt) {
+    panelHoverMenu->setFixedHeight(header->sizeHint().height() + 24);
+    TimerHandleMenu->stop();
+  }
+}
+
+void TFormMain::BuildMenus() {
+  QMenu* file = menuBar()->addMenu("&File");
+  QAction* quit = file->addAction("E&xit");
+  connect(quit, &QAction::triggered, this, &QWidget::close);
+  QMenu* view = menuBar()->addMenu("&View");
+  QAction* treemap = view->addAction("TreeMap");
+  treemap->setObjectName("miTreeMap");
+  connect(treemap, &QAction::triggered, this, [this, treemap] { miToolsMenuGenericClick(treemap); });
+  QMenu* options = menuBar()->addMenu("&Options");
+  QAction* treemapSettings = options->addAction("Treemap");
+  treemapSettings->setObjectName("miSettingsTreemap");
+  connect(treemapSettings, &QAction::triggered, this, [this] { ShowSettingsPanel("Treemap"); });
+  QAction* appSettings = options->addAction("External apps");
+  appSettings->setObjectName("miSettingsExternalApps");
+  connect(appSettings, &QAction::triggered, this, [this] { ShowSettingsPanel("External apps"); });
+}
+
+// ---- showing and the first tick ----
+
+void TFormMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!FormShowDone) {
+    FormShowDone = true;
+    FormShow();
+  }
+}
+
+void TFormMain::FormShow() {
+  TreeMapView->cbIncludeFreeSpace->setChecked(cbIncludeFreeSpaceSetting->isChecked());
+  TreeMapView->cbMonitorChanges->setChecked(cbMonitorChangesSetting->isChecked());
+  cbShowDynamicMenu->isChecked() ? panelHoverMenu->show() : panelHoverMenu->hide();
+  const QString snapshots = edSnapshotsDirectory->text().trimmed();
+  if (snapshots.isEmpty() || !Platform.DirectoryExists(snapshots.toStdString()))
+    edSnapshotsDirectory->setText(QString::fromStdString(Options.AppSettingsPath));
+  Core().SnapshotsFolder = edSnapshotsDirectory->text().toStdString();
+  TimerInit->start();
+  if (!autoCompareMode && !CommandLineDecision.TreemapSwitch &&
+      std::find(Options.Arguments.begin(), Options.Arguments.end(), "keepdesigntab") ==
+          Options.Arguments.end())
+    ShowTreeViewPage(tsTreeMap);
+}
+
+void TFormMain::TimerInitTimer() {
+  TimerInit->stop();
+  ProcessCommandLine(true);
+  const std::vector<std::string>& args = Options.Arguments;
+  if (!args.empty() && QString::fromStdString(args[0]).toLower().contains(".snapshot")) {
+    TreeMapView->edTreemapDirectory->setText(QString::fromStdString(args[0]));
+    TreeMapView->bStartTreemapClick();
+  } else if (!autoCompareMode && TreeMapView->edTreemapDirectory->text().isEmpty()) {
+    // First run: the whole file system.
+    TreeMapView->edTreemapDirectory->setText("/");
+    TreeMapView->bStartTreemapClick();
+  }
+  panelMainSwitch->setVisible(pcMain->currentWidget() == tsDiskX);
+  programInitialized = true;
+}
+
+void TFormMain::ProcessCommandLine(bool armed) {
+  const TCommandLineDecision& d = CommandLineDecision;
+  autoCompareMode = d.autoCompareMode;
+  if (d.Mode != TRunMode::Tree) return;
+  TreeMapView->edTreemapDirectory->setText(QString::fromStdString(d.A));
+  if (auto* rename = findChild<QLineEdit*>("edRenameDirectory"))
+    rename->setText(QString::fromStdString(d.A));
+  if (!armed) {
+    if (d.TreemapSwitch || edLastTreeMapTab->text() != "1") ShowTreeViewPage(tsTreeMap);
+    return;
+  }
+  show();
+  repaint();
+  QApplication::processEvents();
+  TreeMapView->bStartTreemapClick();
+}
+
+// ---- pages ----
+
+void TFormMain::ShowTreeViewPage(QWidget* page) {
+  pcMain->setCurrentWidget(tsDiskX);
+  pcDisk->setCurrentWidget(page);
+  if (page == tsTreeMap) {
+    edLastTreeMapTab->setText("0");
+    btnTreeMap->setChecked(true);
+  }
+  panelMainSwitch->setVisible(programInitialized || panelMainSwitch->isVisible());
+}
+
+void TFormMain::miToolsMenuGenericClick(QObject* sender) {
+  const QString name = sender ? sender->objectName() : QString();
+  if (name == "miTreeMap" || name == "btnTreeMap") {
+    ShowTreeViewPage(tsTreeMap);
+    panelMainSwitch->show();
+    return;
+  }
+  Ui.ShowMessage("Unknown sender");
+}
+
+void TFormMain::ShowSettingsPanel(const QString& page) {
+  for (int i = 0; i < pcSettings->count(); ++i)
+    if (pcSettings->tabText(i) == page) {
+      pcSettings->setCurrentIndex(i);
+      CentreFloatingPanel(panelSettings);
+      panelSettings->show();
+      panelSettings->raise();
+      return;
+    }
+  Ui.ShowMessage("Unknown sender");
+}
+
+void TFormMain::CentreFloatingPanel(QWidget* panel) {
+  panel->move(std::max(0, (width() - panel->width()) / 2),
+              std::max(0, (height() - panel->height()) / 2));
+}
+
+// ---- status, messages, pop-ups ----
+
+void TFormMain::SetStatus(TFormPleaseWait* progress, const QString& text) {
+  QString shown = text;
+  if (shown.startsWith('>')) shown = "processing folder\n" + shown;
+  const auto start = std::chrono::steady_clock::now();
+  std::lock_guard lock(Core().Tree.TreeLock);
+  LastScanLongestLockWaitMs =
+      std::max(LastScanLongestLockWaitMs,
+               std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                   .count());
+  if (progress) {
+    progress->SetStatus(shown);
+    return;
+  }
+  LabelStatus->setStyleSheet("color: black");
+  LabelStatus->setText(shown);
+  if (!panelBottomStatus->isVisible()) panelBottomStatus->show();
+}
+
+void TFormMain::SetStatus2(TFormPleaseWait* progress, const QString& text) {
+  if (progress) {
+    progress->SetStatus2(text);
+    return;
+  }
+  LabelStatus2->setText(text);
+  LabelStatus2->show();
+}
+
+void TFormMain::SetStatusError(const QString& text) {
+  LabelStatus->setStyleSheet("color: red");
+  LabelStatus->setText(text);
+}
+
+void TFormMain::AddErrorLine(const QString& line) {
+  QTextCursor cursor(memoErrorLog->document());
+  cursor.movePosition(QTextCursor::Start);
+  cursor.insertText(line + (memoErrorLog->document()->isEmpty() ? "" : "\n"));
+  if (!cpanelErrorLog->isVisible()) {
+    // Shown over the window without taking the keyboard focus from where the user types.
+    QWidget* focused = QApplication::focusWidget();
+    cpanelErrorLog->move(std::max(0, width() - cpanelErrorLog->width() - 20),
+                         std::max(0, height() - cpanelErrorLog->height() - 40));
+    cpanelErrorLog->show();
+    cpanelErrorLog->raise();
+    if (focused) focused->setFocus();
+  }
+}
+
+void TFormMain::PopupMsg(const QString& text) { Popups->PopupMsg(text); }
+
+void TFormMain::RegisterProgressWindow(TFormPleaseWait* window) {
+  ProgressWindows.emplace_back(window);
+  window->installEventFilter(this);
+}
+
+bool TFormMain::OperationInProgress() const {
+  return std::any_of(ProgressWindows.begin(), ProgressWindows.end(),
+                     [](const QPointer<QWidget>& w) { return w && !w->property("closing").toBool(); });
+}
+
+// ---- snapshots ----
+
+bool TFormMain::SaveSnapshot(const std::string& target) { return tarnfox::SaveSnapshot(Core(), target); }
+
+void TFormMain::bTreeMap_SaveAsSnapshotClick() {
+  const std::string& current = Core().CurrentSnapshotFile;
+  if (current.empty()) return;
+  const std::string name = current.substr(current.find_last_of('/') + 1);
+  Edit1->setText(QString::fromStdString(ReplaceAll(name, ".temp_snapshot", ".snapshot")));
+  edSaveSnapshotComment->clear();
+  CentreFloatingPanel(panelSaveSnapshot);
+  panelSaveSnapshot->show();
+  panelSaveSnapshot->raise();
+  edSaveSnapshotComment->setFocus();
+}
+
+void TFormMain::btnSaveSnapshotNowClick() {
+  std::string name = Edit1->text().toStdString();
+  const std::string comment = edSaveSnapshotComment->text().toStdString();
+  if (!comment.empty())
+    name = ReplaceAll(name, ".snapshot", " - " + ForceValidFilename(comment) + ".snapshot");
+  if (SaveSnapshot(name)) {
+    panelSaveSnapshot->hide();
+    bTreeMap_SaveAsSnapshot3->setEnabled(false);
+  }
+}
+
+void TFormMain::btnSaveSnapshotCancelClick() { panelSaveSnapshot->hide(); }
+
+// ---- events ----
+
+void TFormMain::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  if (panelSettings && panelSettings->isVisible()) CentreFloatingPanel(panelSettings);
+  if (TreeMapView && TreeMapView->ProgressWindow())
+    TreeMapView->ProgressWindow()->ShowCentered();
+  if (panelHoverMenu) panelHoverMenu->move(width() - 114 - panelHoverMenu->width(), 0);
+}
+
+void TFormMain::keyPressEvent(QKeyEvent* event) {
+  const Qt::KeyboardModifiers mods = event->modifiers();
+  if (event->key() == Qt::Key_A && mods == Qt::ControlModifier) {
+    QWidget* focused = QApplication::focusWidget();
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(focused)) edit->selectAll();
+    if (auto* edit = qobject_cast<QTextEdit*>(focused)) edit->selectAll();
+    if (auto* edit = qobject_cast<QLineEdit*>(focused)) edit->selectAll();
+    return;
+  }
+  if (event->key() == Qt::Key_D && mods == (Qt::ControlModifier | Qt::ShiftModifier)) {
+    pcMain->setCurrentWidget(tsDebug);
+    return;
+  }
+  QMainWindow::keyPressEvent(event);
+}
+
+bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
+  // A closed progress window is deleted later; the operation has ended when it closes.
+  if (event->type() == QEvent::Close && watched->isWidgetType() && watched != panelHoverMenu)
+    watched->setProperty("closing", true);
+  if (watched == panelHoverMenu) {
+    if (event->type() == QEvent::Enter) {
+      ++flagMenuCount;
+      flagMenuShow = true;
+      TimerHandleMenu->start();
+    } else if (event->type() == QEvent::Leave) {
+      if (--flagMenuCount <= 0) {
+        flagMenuCount = 0;
+        flagMenuShow = false;
+        flagMenuHideDt = NowDateTime(Platform) + 1.0 / 3.0 / 86400.0;
+        TimerHandleMenu->start();
+      }
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TFormMain::closeEvent(QCloseEvent* event) {
+  // Every worker stops at its next check; closing is always allowed.
+  Core().Control.ApplicationClosing = true;
+  QMainWindow::closeEvent(event);
+}
+
+void TFormMain::FormDestroy() {
+  if (!CoreObjects) return;
+  TTarnfoxCore& core = Core();
+  core.Control.ApplicationClosing = true;
+  if (!core.CurrentSnapshotFile.empty() &&
+      QString::fromStdString(core.CurrentSnapshotFile).toLower().contains(".temp_snapshot"))
+    (void)Platform.DeleteFile(core.CurrentSnapshotFile);
+  DeleteTemporarySnapshots();
+}
+
+void TFormMain::DeleteTemporarySnapshots() {
+  // Leftovers of crashed runs go when the last running instance closes.
+  if (Platform.RunningProcessCount(Options.ExecutableBaseName) > 1) return;
+  std::vector<std::string> stale;
+  (void)Platform.ListDirectory(Options.AppSettingsPath, [&](const TListingItem& item) {
+    if (!(item.Attributes & faDirectory) &&
+        QString::fromUtf8(item.Name.data(), static_cast<int>(item.Name.size()))
+            .toLower()
+            .endsWith(".temp_snapshot"))
+      stale.emplace_back(item.Name);
+    return true;
+  });
+  for (const std::string& name : stale) (void)Platform.DeleteFile(MakeFn(Options.AppSettingsPath, name));
+}
+
+}  // namespace tarnfox

@@ -1,0 +1,165 @@
+// The main window: every tool of Tarnfox is a page of it. It owns the process-wide objects
+// (the core), the status line, the "Messages" log, pop-up notices, the settings and the
+// operation guard that lets one long operation run at a time.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "app/GuiUserInterface.h"
+#include "core/model/Core.h"
+
+class QAbstractButton;
+class QCheckBox;
+class QDoubleSpinBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+class QWidget;
+
+namespace tarnfox {
+
+class TFormDiskTreeMap;
+class TFormPleaseWait;
+class TPopupNotifier;
+class TTavlinProject;
+
+struct TMainWindowOptions {
+  std::vector<std::string> Arguments;  // the command line, program name excluded
+  std::string AppSettingsPath;         // ends with "/"
+  std::string PerUserTempFolder;
+  std::string ExecutableBaseName = "tarnfox";
+};
+
+class TFormMain : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  TFormMain(TPlatform& platform, TMainWindowOptions options, QWidget* parent = nullptr);
+  ~TFormMain() override;
+
+  TTarnfoxCore& Core() { return *CoreObjects; }
+  TGuiUserInterface& UI() { return Ui; }
+  TFormDiskTreeMap* DiskTreeMap() { return TreeMapView; }
+  TPopupNotifier& PopupNotifier() { return *Popups; }
+
+  // Status line: a text beginning with ">" reads "processing folder" and the folder.
+  void SetStatus(TFormPleaseWait* progress, const QString& text);
+  void SetStatus2(TFormPleaseWait* progress, const QString& text);
+  void SetStatusError(const QString& text);
+  // Newest line on top; shows the "Messages" panel without taking the keyboard focus.
+  void AddErrorLine(const QString& line);
+  void PopupMsg(const QString& text);
+
+  // True while a progress window of a long operation exists.
+  bool OperationInProgress() const;
+  void RegisterProgressWindow(TFormPleaseWait* window);
+
+  // Turns the current temporary snapshot into a named one (messages on failure).
+  bool SaveSnapshot(const std::string& target);
+
+  // Page switching by the sender's object name (menu item or view button).
+  void miToolsMenuGenericClick(QObject* sender);
+  void ShowSettingsPanel(const QString& page);
+  void bTreeMap_SaveAsSnapshotClick();
+  void btnSaveSnapshotNowClick();
+  void btnSaveSnapshotCancelClick();
+
+  bool autoCompareMode = false;
+  bool programInitialized = false;
+  TCommandLineDecision CommandLineDecision;
+
+  // Controls other parts of the program and the tests reach by name.
+  QStackedWidget* pcMain = nullptr;
+  QWidget* tsDiskX = nullptr;
+  QStackedWidget* pcDisk = nullptr;
+  QWidget* tsTreeMap = nullptr;
+  QWidget* tsDebug = nullptr;
+  QWidget* tsSettingsCache = nullptr;
+  QWidget* panelMainSwitch = nullptr;
+  QToolButton* btnTreeMap = nullptr;
+  QToolButton* bTreeMap_SaveAsSnapshot3 = nullptr;
+  QToolButton* bTreeMap_CompareSnapshotWith = nullptr;
+  QWidget* panelBottomStatus = nullptr;
+  QLabel* LabelStatus = nullptr;
+  QLabel* LabelStatus2 = nullptr;
+  QPushButton* bCancelBottom = nullptr;
+  QFrame* cpanelErrorLog = nullptr;
+  QPlainTextEdit* memoErrorLog = nullptr;
+  QFrame* panelSaveSnapshot = nullptr;
+  QLineEdit* Edit1 = nullptr;
+  QLineEdit* edSaveSnapshotComment = nullptr;
+  QPushButton* btnSaveSnapshotNow = nullptr;
+  QFrame* panelSettings = nullptr;
+  QTabWidget* pcSettings = nullptr;
+  QLineEdit* edSnapshotsDirectory = nullptr;
+  QLineEdit* edLastTreeMapTab = nullptr;
+  QCheckBox* cbAutoUpdateTreemap = nullptr;
+  QCheckBox* cbIncludeFreeSpaceSetting = nullptr;
+  QCheckBox* cbMonitorChangesSetting = nullptr;
+  QCheckBox* cbShowDynamicMenu = nullptr;
+  QLineEdit* edWinMergePath = nullptr;
+  QLineEdit* edEditorFilename = nullptr;
+  QFrame* panelHoverMenu = nullptr;
+  TTavlinProject* ApplicationSettings = nullptr;
+
+  // Longest gap between two progress ticks and longest wait for the tree lock of the last
+  // scan started from the window, in milliseconds (for the responsiveness benchmark).
+  double LastScanLongestTickGapMs = 0;
+  double LastScanLongestLockWaitMs = 0;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  friend class TFormDiskTreeMap;
+
+  void FormCreate();
+  void FormShow();
+  void TimerInitTimer();
+  void ProcessCommandLine(bool armed);
+  void FormDestroy();
+  void DeleteTemporarySnapshots();
+  QWidget* BuildAnalysisPage();
+  QWidget* BuildSettingsCachePage();
+  QWidget* BuildDebugPage();
+  void BuildStatusBar();
+  void BuildMessagesPanel();
+  void BuildSaveSnapshotPanel();
+  void BuildSettingsPanel();
+  void BuildHoverMenu();
+  void BuildMenus();
+  void CentreFloatingPanel(QWidget* panel);
+  void ShowTreeViewPage(QWidget* page);
+  void UpdateHoverMenu();
+
+  TPlatform& Platform;
+  TMainWindowOptions Options;
+  TGuiUserInterface Ui;
+  std::unique_ptr<TTarnfoxCore> CoreObjects;
+  TPopupNotifier* Popups = nullptr;
+  TFormDiskTreeMap* TreeMapView = nullptr;
+  QTimer* TimerInit = nullptr;
+  QTimer* TimerHandleMenu = nullptr;
+  std::vector<QPointer<QWidget>> ProgressWindows;  // open until closed
+  bool FormShowDone = false;
+  int flagMenuCount = 0;
+  bool flagMenuShow = false;
+  double flagMenuHideDt = 0;
+};
+
+}  // namespace tarnfox

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+#include <condition_variable>
+#include <mutex>
+
+#include "app/MainWindow.h"
+#include "gui/treemap/DiskTreeMapView.h"
+#include "gui/widgets/FadingPopup.h"
+#include "gui/widgets/PleaseWait.h"
+#include "support/Fixture.h"
+
+namespace tarnfox {
+namespace {
+
+using testing::TTempDir;
+
+// Holds the listing of one folder until the test opens the gate, so that a scan is
+// certainly still running when the test clicks.
+class TGatedPlatform : public TPlatformWrapper {
+ public:
+  explicit TGatedPlatform(std::string gate) : TPlatformWrapper(TPlatform::Default()), Gate(gate) {}
+  TStatus ListDirectory(const std::string& path, const TListingCallback& onItem) override {
+    if (path.find(Gate) != std::string::npos) {
+      std::unique_lock lock(Mutex);
+      Changed.wait(lock, [&] { return Open; });
+    }
+    return TPlatformWrapper::ListDirectory(path, onItem);
+  }
+  void OpenGate() {
+    std::lock_guard lock(Mutex);
+    Open = true;
+    Changed.notify_all();
+  }
+
+ private:
+  std::string Gate;
+  std::mutex Mutex;
+  std::condition_variable Changed;
+  bool Open = false;
+};
+
+struct TWindowFixture {
+  TWindowFixture(TTempDir& dir, std::vector<std::string> args,
+                 TPlatform& platform = TPlatform::Default()) {
+    TMainWindowOptions options;
+    options.Arguments = std::move(args);
+    options.AppSettingsPath = dir.Dir("settings") + "/";
+    options.PerUserTempFolder = dir.Dir("temp") + "/";
+    Window = std::make_unique<TFormMain>(platform, options);
+    Window->PopupNotifier().ForegroundIsFullScreen = [] { return false; };
+  }
+  void ShowAndWaitUntilInitialized() {
+    Window->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Window->programInitialized; }, 20000));
+  }
+  QString Popup(int slot) {
+    TFormFadingPopup* popup = Window->PopupNotifier().PopupInSlot(slot);
+    return popup ? popup->LabelText->text() : QString();
+  }
+  std::unique_ptr<TFormMain> Window;
+};
+
+TEST(MainWindowTest, StartsOnAFolderAndScansIt) {
+  TTempDir dir;
+  dir.File("data/a", 100);
+  dir.File("data/sub/b", 50);
+  TWindowFixture f(dir, {dir / "data"});
+  f.ShowAndWaitUntilInitialized();
+  TTarnfoxCore& core = f.Window->Core();
+  EXPECT_EQ(std::string(core.Tree.Root()->Name), dir / "data");
+  EXPECT_EQ(core.Tree.Root()->SizeTotal, 150);
+  EXPECT_TRUE(f.Window->bTreeMap_SaveAsSnapshot3->isEnabled());
+  EXPECT_TRUE(f.Window->DiskTreeMap()->bStartTreemap->isEnabled());
+  EXPECT_FALSE(f.Window->OperationInProgress());
+  EXPECT_TRUE(f.Window->panelMainSwitch->isVisible());
+  EXPECT_EQ(f.Window->pcDisk->currentWidget(), f.Window->tsTreeMap);
+  EXPECT_TRUE(f.Window->DiskTreeMap()->imgTreemap->text().contains("150b in 2 files"));
+}
+
+TEST(MainWindowTest, PauseResumeCancelAndTheOperationGuard) {
+  TTempDir dir;
+  for (int i = 0; i < 20; ++i) dir.File("data/a/f" + std::to_string(i), 10);
+  for (int i = 0; i < 20; ++i) dir.File("data/gate/g" + std::to_string(i), 10);
+  TGatedPlatform platform("gate");
+  TWindowFixture f(dir, {}, platform);
+  f.Window->show();
+  TFormDiskTreeMap* view = f.Window->DiskTreeMap();
+  view->edTreemapDirectory->setText(QString::fromStdString(dir / "data"));
+
+  int tick = 0;
+  QString pausedSpinner, pausedCaption, resumedCaption;
+  bool pausedFlag = false, guardSaidNo = false;
+  view->OnProgressTick = [&](TFormPleaseWait* progress) {
+    if (!progress) return;
+    ++tick;
+    if (tick == 2) {
+      EXPECT_TRUE(f.Window->OperationInProgress());
+      view->bStartTreemapClick();  // a second start is refused
+      guardSaidNo = f.Popup(1) == "Another operation is in progress";
+      QTest::mouseClick(progress->bPause, Qt::LeftButton);
+      pausedFlag = f.Window->Core().Control.PauseRequested;
+      pausedCaption = progress->bPause->text();
+    } else if (tick == 3) {
+      pausedSpinner = progress->Label2->text();
+      QTest::mouseClick(progress->bPause, Qt::LeftButton);
+      resumedCaption = progress->bPause->text();
+    } else if (tick == 4) {
+      QTest::mouseClick(progress->bCancel, Qt::LeftButton);
+      EXPECT_FALSE(progress->bCancel->isEnabled());
+      platform.OpenGate();
+    }
+  };
+  view->bStartTreemapClick();
+  EXPECT_TRUE(guardSaidNo);
+  EXPECT_TRUE(pausedFlag);
+  EXPECT_EQ(pausedCaption, "Resume");
+  EXPECT_EQ(pausedSpinner, "--");
+  EXPECT_EQ(resumedCaption, "Pause");
+  EXPECT_TRUE(f.Window->Core().Control.CancelRequested);
+  // The partial scan can still be saved.
+  EXPECT_TRUE(f.Window->bTreeMap_SaveAsSnapshot3->isEnabled());
+  EXPECT_FALSE(f.Window->OperationInProgress());
+  EXPECT_LT(f.Window->Core().Tree.DirectoryEntries[0]->TotalFiles, 40);
+}
+
+TEST(MainWindowTest, MessagesPanelKeepsTheFocusWhereItWas) {
+  TTempDir dir;
+  TWindowFixture f(dir, {dir.Path()});
+  f.ShowAndWaitUntilInitialized();
+  f.Window->activateWindow();
+  QLineEdit* box = f.Window->DiskTreeMap()->edTreemapDirectory;
+  box->setFocus();
+  QApplication::processEvents();
+  f.Window->AddErrorLine("first");
+  f.Window->AddErrorLine("second");
+  EXPECT_TRUE(f.Window->cpanelErrorLog->isVisible());
+  EXPECT_EQ(f.Window->memoErrorLog->toPlainText(), "second\nfirst");
+  EXPECT_EQ(QApplication::focusWidget(), box);
+  QTest::mouseClick(f.Window->cpanelErrorLog->findChild<QToolButton*>("cpanelErrorLogClose"),
+                    Qt::LeftButton);
+  EXPECT_FALSE(f.Window->cpanelErrorLog->isVisible());
+  EXPECT_EQ(f.Window->memoErrorLog->toPlainText(), "");
+}
+
+TEST(MainWindowTest, SaveWithACommentThenLoadByBareName) {
+  TTempDir dir;
+  dir.File("data/a", 100);
+  TWindowFixture f(dir, {dir / "data"});
+  f.ShowAndWaitUntilInitialized();
+  QTest::mouseClick(f.Window->bTreeMap_SaveAsSnapshot3, Qt::LeftButton);
+  ASSERT_TRUE(f.Window->panelSaveSnapshot->isVisible());
+  const QString offered = f.Window->Edit1->text();
+  EXPECT_TRUE(offered.endsWith(".snapshot") && !offered.contains("temp_snapshot")) << offered.toStdString();
+  QTest::keyClicks(f.Window->edSaveSnapshotComment, "trip: Rome");
+  QTest::mouseClick(f.Window->btnSaveSnapshotNow, Qt::LeftButton);
+  EXPECT_FALSE(f.Window->panelSaveSnapshot->isVisible());
+  EXPECT_FALSE(f.Window->bTreeMap_SaveAsSnapshot3->isEnabled());
+  EXPECT_EQ(f.Popup(1), "Snapshot saved");
+  QString saved = offered;
+  saved.replace(".snapshot", " - trip_ Rome.snapshot");
+  EXPECT_TRUE(TPlatform::Default().FileExists(dir.Path() + "/settings/" + saved.toStdString()));
+
+  TFormDiskTreeMap* view = f.Window->DiskTreeMap();
+  view->edTreemapDirectory->setText(saved);
+  view->bStartTreemapClick();
+  EXPECT_EQ(f.Window->Core().ScanSource, dir.Path() + "/settings/" + saved.toStdString());
+  EXPECT_EQ(f.Window->Core().Tree.Root()->SizeTotal, 100);
+  EXPECT_FALSE(f.Window->bTreeMap_SaveAsSnapshot3->isEnabled());  // nothing new to save
+}
+
+TEST(MainWindowTest, SettingsSurviveARestartAndAStoredFolderIsNotRescanned) {
+  TTempDir dir;
+  dir.File("data/a", 100);
+  {
+    TWindowFixture f(dir, {dir / "data"});
+    f.ShowAndWaitUntilInitialized();
+    f.Window->ShowSettingsPanel("Treemap");
+    EXPECT_TRUE(f.Window->panelSettings->isVisible());
+    f.Window->cbAutoUpdateTreemap->setChecked(false);
+    QTest::mouseClick(f.Window->panelSettings->findChild<QPushButton*>("bCloseSettings"),
+                      Qt::LeftButton);
+    EXPECT_FALSE(f.Window->panelSettings->isVisible());
+    f.Window->close();
+  }
+  EXPECT_TRUE(TPlatform::Default().FileExists(dir.Path() + "/settings/tarnfox.ini"));
+  TWindowFixture again(dir, {});
+  again.ShowAndWaitUntilInitialized();
+  EXPECT_EQ(again.Window->DiskTreeMap()->edTreemapDirectory->text().toStdString(), dir / "data");
+  EXPECT_FALSE(again.Window->cbAutoUpdateTreemap->isChecked());
+  EXPECT_EQ(again.Window->Core().Tree.TreeMapEntries.Count(), 0);  // nothing scanned
+}
+
+}  // namespace
+}  // namespace tarnfox
