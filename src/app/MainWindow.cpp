@@ -650,7 +650,7 @@ void TFormMain::FormDestroy() {
 
 void TFormMain::DeleteTemporarySnapshots() {
   // Leftovers of crashed runs go when the last running instance closes.
-  if (Platform.RunningProcessCount(Options.ExecutableBaseName) > 1) return;
+  if (Platform.RunningProcessCount(Options.ProcessName) > 1) return;
   std::vector<std::string> stale;
   (void)Platform.ListDirectory(Options.AppSettingsPath, [&](const TListingItem& item) {
     if (!(item.Attributes & faDirectory) &&

@@ -38,7 +38,8 @@ struct TMainWindowOptions {
   std::vector<std::string> Arguments;  // the command line, program name excluded
   std::string AppSettingsPath;         // ends with "/"
   std::string PerUserTempFolder;
-  std::string ExecutableBaseName = "tarnfox";
+  std::string ExecutableBaseName = "tarnfox";  // names the settings files
+  std::string ProcessName = "tarnfox-gui";     // other running instances of the window
 };
 
 class TFormMain : public QMainWindow {

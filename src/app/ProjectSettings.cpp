@@ -306,7 +306,7 @@ bool TTavlinProject::TakeValue(const std::string& control, const std::string& pr
   } else if (property == "Checked") {
     auto* button = qobject_cast<QAbstractButton*>(object);
     if (button && button->isCheckable()) {
-      *value = button->isChecked() ? "1" : "0";
+      *value = std::string(1, button->isChecked() ? '1' : '0');
       return true;
     }
   } else if (property == "Value") {

@@ -2,11 +2,7 @@
 #include <string>
 #include <vector>
 
-#include <QApplication>
-
 #include "app/CommandLine.h"
-#include "app/MainWindow.h"
-#include "core/model/Folders.h"
 #include "app/UnattendedRun.h"
 #include "core/snapshot/SnapshotFiles.h"
 #include "core/support/FileNames.h"
@@ -36,20 +32,6 @@ constexpr const char* kUsage =
 std::string Absolute(tarnfox::TPlatform& platform, const std::string& path) {
   if (path.empty() || path[0] == '/') return path;
   return tarnfox::MakeFn(platform.CurrentDirectory(), path);
-}
-
-// The desktop program. Created only here, so that the unattended run needs no display.
-int RunDesktop(int argc, char** argv, tarnfox::TPlatform& platform, std::vector<std::string> args,
-               bool noInstall) {
-  QApplication app(argc, argv);
-  QApplication::setApplicationName("Tarnfox");
-  tarnfox::TMainWindowOptions options;
-  options.Arguments = std::move(args);
-  options.AppSettingsPath = tarnfox::DetermineAppSettingsPath(platform, noInstall);
-  options.PerUserTempFolder = tarnfox::DeterminePerUserTempFolder(platform);
-  tarnfox::TFormMain window(platform, std::move(options));
-  window.show();
-  return app.exec();
 }
 
 }  // namespace
@@ -92,5 +74,10 @@ int main(int argc, char** argv) {
                stderr);
     return 2;
   }
-  return RunDesktop(argc, argv, platform, args, commandLine.IsParam("noinstall"));
+  // Everything else is the desktop program's work.
+  std::string exe = platform.ExecutablePath();
+  exe = exe.substr(0, exe.find_last_of('/') + 1) + "tarnfox-gui";
+  const tarnfox::TStatus status = platform.ExecReplace(exe, args);
+  std::fprintf(stderr, "tarnfox: %s\n", status.Message().c_str());
+  return 2;
 }

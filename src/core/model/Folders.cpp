@@ -32,7 +32,8 @@ std::string DetermineAppSettingsPath(TPlatform& platform, bool noInstall) {
   const std::string exeFolder = FolderOf(exe);
   std::string folder = exeFolder;
   if (!noInstall && IsInstalled(platform, exeFolder)) {
-    const bool roaming = platform.FileExists(exe + ".roaming");
+    // Both programs (the launcher and the desktop program) read the same marker.
+    const bool roaming = platform.FileExists(MakeFn(exeFolder, "tarnfox.roaming"));
     folder = roaming ? XdgFolder(platform, "XDG_CONFIG_HOME", ".config")
                      : XdgFolder(platform, "XDG_DATA_HOME", ".local/share");
     folder = MakeFn(folder, "tarnfox");

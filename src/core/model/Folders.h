@@ -9,8 +9,8 @@ namespace tarnfox {
 
 // The settings folder, ending with "/". An installed program (its executable under /usr,
 // /opt or a folder the user cannot write) keeps its files in $XDG_DATA_HOME/tarnfox/
-// (~/.local/share/tarnfox/), or in $XDG_CONFIG_HOME/tarnfox/ when a file named like the
-// executable plus ".roaming" lies beside it. A build tree or portable copy, and any run with
+// (~/.local/share/tarnfox/), or in $XDG_CONFIG_HOME/tarnfox/ when a file "tarnfox.roaming" lies
+// beside the executable. A build tree or portable copy, and any run with
 // `noInstall`, keeps them in the executable's own folder. The folder is created when missing.
 std::string DetermineAppSettingsPath(TPlatform& platform, bool noInstall);
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarnfox {
 
@@ -124,6 +125,9 @@ class TPlatform {
   // Lets the calling thread yield to the others when the cores are busy (background work such
   // as compressing a snapshot body). Best effort; never fails.
   virtual void LowerCurrentThreadPriority() = 0;
+  // Replaces the running program by another one with these arguments (the program's own name
+  // excluded). Returns only on failure.
+  virtual TStatus ExecReplace(const std::string& program, const std::vector<std::string>& arguments) = 0;
   // Whether the current user may create files in the folder.
   virtual bool IsFolderWritableByUser(const std::string& folder) = 0;
   // Processes whose executable has this base name, the calling one included.
@@ -171,6 +175,9 @@ class TPlatformWrapper : public TPlatform {
   std::string CurrentDirectory() override { return Target.CurrentDirectory(); }
   bool StandardErrorIsTerminal() override { return Target.StandardErrorIsTerminal(); }
   void LowerCurrentThreadPriority() override { Target.LowerCurrentThreadPriority(); }
+  TStatus ExecReplace(const std::string& program, const std::vector<std::string>& arguments) override {
+    return Target.ExecReplace(program, arguments);
+  }
   bool IsFolderWritableByUser(const std::string& folder) override {
     return Target.IsFolderWritableByUser(folder);
   }

@@ -364,6 +364,15 @@ class LinuxPlatform final : public TPlatform {
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
   }
 
+  TStatus ExecReplace(const std::string& program, const std::vector<std::string>& arguments) override {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    return TStatus::FromErrno(errno, "start", program);
+  }
+
   bool StandardErrorIsTerminal() override { return ::isatty(STDERR_FILENO) == 1; }
 
   bool IsFolderWritableByUser(const std::string& folder) override {

@@ -23,8 +23,8 @@ class TCaseFolder {
     // Most names outside ASCII use Latin, Greek or Cyrillic letters: a table spares those the
     // call into the C library.
     for (char32_t c = 0; c < Table.size(); ++c)
-      Table[c] = Locale ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), Locale))
-                        : FoldAscii(c);
+      Table[c] =
+          Locale ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), Locale)) : FoldAscii(c);
   }
   // The locale is never freed: comparisons may still run while static objects are destroyed.
 
@@ -120,6 +120,12 @@ size_t StartOfDifference(const unsigned char* a, size_t na, const unsigned char*
                          bool wholeDigitRuns) {
   const size_t n = na < nb ? na : nb;
   size_t p = 0;
+  for (; p + 8 <= n; p += 8) {
+    uint64_t wa, wb;
+    std::memcpy(&wa, a + p, 8);
+    std::memcpy(&wb, b + p, 8);
+    if (wa != wb) break;
+  }
   while (p < n && a[p] == b[p]) ++p;
   while (p > 0 && ((p < na && IsContinuation(a[p])) || (p < nb && IsContinuation(b[p])))) --p;
   if (wholeDigitRuns)
@@ -195,8 +201,7 @@ int StrCmpLogicalW_101(std::string_view as, std::string_view bs) {
   return ia < na ? 1 : ib < nb ? -1 : leadingZeros;
 }
 
-int CompareDirectories101_with_CompareText(std::string_view a, std::string_view b,
-                                           char separator) {
+int CompareDirectories101_with_CompareText(std::string_view a, std::string_view b, char separator) {
   bool moreA = !a.empty(), moreB = !b.empty();
   while (moreA && moreB) {
     const size_t endA = a.find(separator), endB = b.find(separator);

@@ -39,8 +39,7 @@ std::string ForceValidFullFilename(std::string_view path);
 // `path` when nothing exists there; otherwise the first free name of the form
 // "<name>_00001<extension>", "<name>_00002<extension>", … in the same folder. A folder
 // occupies its name as a file does.
-std::string ForceUniqueFilename(std::string_view path,
-                                TPlatform& platform = TPlatform::Default());
+std::string ForceUniqueFilename(std::string_view path, TPlatform& platform = TPlatform::Default());
 
 // An absolute `name` unchanged; otherwise the name inside the settings folder.
 std::string InSettings(std::string_view name, std::string_view settingsFolder);

@@ -29,8 +29,8 @@ template <std::integral T>
 std::string IntToStrN(T value) {
   if constexpr (std::is_signed_v<T>) {
     const auto wide = static_cast<int64_t>(value);
-    return FormatGroupedInteger(wide < 0, wide < 0 ? 0 - static_cast<uint64_t>(wide)
-                                                   : static_cast<uint64_t>(wide));
+    return FormatGroupedInteger(
+        wide < 0, wide < 0 ? 0 - static_cast<uint64_t>(wide) : static_cast<uint64_t>(wide));
   } else {
     return FormatGroupedInteger(false, static_cast<uint64_t>(value));
   }

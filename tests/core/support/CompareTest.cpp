@@ -1,11 +1,11 @@
-#include "core/support/Compare.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include "core/support/Compare.h"
 
 namespace tarnfox {
 namespace {
@@ -27,13 +27,14 @@ void ExpectOrder(int (*compare)(std::string_view, std::string_view),
 // Texts that share prefixes, differ in case inside and outside ASCII, and hold multi-byte
 // characters that differ only in a continuation byte.
 const std::vector<std::string>& Pool() {
+  // clang-format off
   static const std::vector<std::string> pool = {
       "", "a", "A", "ab", "aB", "abc", "b", "B10", "b9", "Z", "_", "-", " ", "~",
       "x\u00e9", "x\u00c9", "x\u00e9t\u00e9", "xe", "xf", "x\u0100", "x\u0101", "x\u0130",
       "\u00c4rger", "\u00e4rger", "\u00e4rgerlich", "\u0416\u0443\u043a", "\u0436\u0443\u043a",
       "\u212a", "k", "K", "\u4e2d\u6587", "\u4e2d\u6588", "\U0001F600", "\U0001F601", "a\u00df",
-      "/home/user/Music", "/home/user/music/a", "/home/User/Musik",
-  };
+      "/home/user/Music", "/home/user/music/a", "/home/User/Musik"};
+  // clang-format on
   return pool;
 }
 
@@ -65,18 +66,18 @@ TEST(SupportCompare, StringCIIgnoresCaseOverWholeTexts) {
                   {"", "", 0},
                   {"abc", "ab", 1},
                   {"Report", "report ", -1},
-                  {"_x", "ax", -1},  // "_" (0x5F) before the folded letters
+                  {"_x", "ax", -1},           // "_" (0x5F) before the folded letters
                   {"x\u00e9", "x\u00c9", 0},  // bytes C3 A9 / C3 89 differ after the lead byte
                   {"\u00c4rger", "\u00e4RGER", 0},
                   {"\u0416\u0443\u043a", "\u0436\u0423\u041a", 0},
                   {"\u00e9", "f", 1},  // code point order: U+00E9 after "f"
                   {"\u212a", "k", 0},  // the Kelvin sign folds to k
                   {"\U0001F600", "\U0001F601", -1},
-                  {"a\xff", "az", 1},          // a malformed byte sorts after every character
+                  {"a\xff", "az", 1},  // a malformed byte sorts after every character
                   {"a\xff", "a\U0001F600", 1},
-                  {"a\xc3", "a\xc3\xa9", 1},   // a truncated sequence is a malformed byte
+                  {"a\xc3", "a\xc3\xa9", 1},  // a truncated sequence is a malformed byte
                   {"a\xc3z", "a\xc3Z", 0},
-                  {"\xc0\x80", "\xc0\x81", -1},  // overlong forms stay bytes
+                  {"\xc0\x80", "\xc0\x81", -1},         // overlong forms stay bytes
                   {"\xed\xa0\x80", "\xee\x80\x80", 1},  // so do encoded surrogates
               });
   // A sequence cut off by the end of the text is not completed from the bytes behind it.
@@ -113,7 +114,7 @@ TEST(SupportCompare, LogicalOrderComparesDigitRunsByValue) {
                   {"a9c", "a10b", -1},
                   {"x19", "x100", -1},  // the runs differ in their second byte
                   {"1", "1a", -1},
-                  {"a1", "ab", -1},     // a digit against a letter compares as characters
+                  {"a1", "ab", -1},         // a digit against a letter compares as characters
                   {"file1", "file01", -1},  // equal values: fewer leading zeros first
                   {"a01b2", "a1b02", 1},    // the first zero difference decides
                   {"a01b2", "a1b3", -1},    // a later value difference wins over it
@@ -132,17 +133,16 @@ TEST(SupportCompare, DirectoriesCompareComponentByComponent) {
   auto compare = [](std::string_view a, std::string_view b) {
     return CompareDirectories101_with_CompareText(a, b);
   };
-  ExpectOrder(+compare,
-              {
-                  {"/Home/User", "/home/user", 0},
-                  {"/a/c", "/a b/c", -1},  // whole texts would order "/" after " "
-                  {"/a/b", "/a/b/c", -1},  // a folder before its contents
-                  {"/a/b/c", "/a/ba", -1},
-                  {"/a/b", "/a/b/", -1},
-                  {"", "/", -1},
-                  {"", "", 0},
-                  {"/x/\u00c4", "/x/\u00e4/", -1},
-              });
+  ExpectOrder(+compare, {
+                            {"/Home/User", "/home/user", 0},
+                            {"/a/c", "/a b/c", -1},  // whole texts would order "/" after " "
+                            {"/a/b", "/a/b/c", -1},  // a folder before its contents
+                            {"/a/b/c", "/a/ba", -1},
+                            {"/a/b", "/a/b/", -1},
+                            {"", "/", -1},
+                            {"", "", 0},
+                            {"/x/\u00c4", "/x/\u00e4/", -1},
+                        });
   EXPECT_EQ(CompareDirectories101_with_CompareText("C:\\a\\c", "C:\\a b\\c", '\\'), -1);
   EXPECT_EQ(CompareDirectories101_with_CompareText("C:\\A\\B", "c:\\a\\b", '\\'), 0);
 }

@@ -1,5 +1,3 @@
-#include "core/support/DateTime.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "core/support/DateTime.h"
+
 namespace tarnfox {
 namespace {
 
 TEST(DateTimeText, WritesAndReadsBackWholeSeconds) {
   const std::vector<TDateParts> moments = {
-      {2014, 2, 7, 23, 17, 16, 123}, {1899, 12, 30, 0, 0, 0, 0}, {2000, 2, 29, 12, 0, 59, 999},
+      {2014, 2, 7, 23, 17, 16, 123}, {1899, 12, 30, 0, 0, 0, 0},    {2000, 2, 29, 12, 0, 59, 999},
       {1970, 1, 1, 0, 0, 0, 1},      {9999, 12, 31, 23, 59, 59, 0}, {1601, 1, 1, 0, 0, 0, 0},
   };
   for (const TDateParts& p : moments) {
@@ -20,8 +20,8 @@ TEST(DateTimeText, WritesAndReadsBackWholeSeconds) {
     ASSERT_TRUE(EncodeDateTime(p, &value));
     const std::string text = DateTimeToStrX(value);
     char expected[32];
-    std::snprintf(expected, sizeof expected, "%04d-%02d-%02d %02d:%02d:%02d.%03d", p.Year,
-                  p.Month, p.Day, p.Hour, p.Minute, p.Second, p.Millisecond);
+    std::snprintf(expected, sizeof expected, "%04d-%02d-%02d %02d:%02d:%02d.%03d", p.Year, p.Month,
+                  p.Day, p.Hour, p.Minute, p.Second, p.Millisecond);
     EXPECT_EQ(text, expected);
     EXPECT_EQ(DateTimeToStrX_noms(value), text.substr(0, 19));
 
@@ -84,8 +84,11 @@ TEST(DateTimeFileTime, DayCountAgreesWithTheDirectText) {
   // Both paths apply the same local offset; through the day count the milliseconds must
   // survive the floating point exactly, including just before a second's end.
   std::mt19937_64 random(42);
-  std::vector<TFileTime> times = {{0, 0}, {-1, 999999999}, {1391815036, 123999999},
-                                  {4102444799, 999000000}, {-2208988800, 500000000}};
+  std::vector<TFileTime> times = {{0, 0},
+                                  {-1, 999999999},
+                                  {1391815036, 123999999},
+                                  {4102444799, 999000000},
+                                  {-2208988800, 500000000}};
   for (int i = 0; i < 2000; ++i)
     times.push_back({static_cast<int64_t>(random() % 8000000000) - 2500000000,
                      static_cast<uint32_t>(random() % 1000000000)});

@@ -1,10 +1,9 @@
-#include "core/support/FileNames.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "core/support/FileNames.h"
 #include "support/Fixture.h"
 
 namespace tarnfox {
@@ -27,9 +26,8 @@ TEST(SupportFileNames, JoiningAndTrailingSeparators) {
     const char *Folder, *Name, *Joined;
   };
   const std::vector<Case> joins = {
-      {"/", "etc", "/etc"},          {"/usr", "bin", "/usr/bin"},
-      {"/usr/", "bin", "/usr/bin"},  {"/usr/", "/bin", "/usr/bin"},
-      {"", "name.txt", "name.txt"},  {"/data", "", "/data/"},
+      {"/", "etc", "/etc"},          {"/usr", "bin", "/usr/bin"},  {"/usr/", "bin", "/usr/bin"},
+      {"/usr/", "/bin", "/usr/bin"}, {"", "name.txt", "name.txt"}, {"/data", "", "/data/"},
   };
   for (const Case& c : joins) EXPECT_EQ(MakeFn(c.Folder, c.Name), c.Joined) << c.Folder;
 

@@ -1,5 +1,3 @@
-#include "core/support/Lists.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "core/support/Compare.h"
+#include "core/support/Lists.h"
 
 namespace tarnfox {
 namespace {
@@ -70,7 +69,8 @@ TEST(ListsX, ObjectListDestroysWhatItOwns) {
   int destroyed = 0;
   {
     TObjectListX<TItem> list;
-    for (int i = 0; i < 4; ++i) list.Add(std::make_unique<TItem>(static_cast<float>(4 - i), &destroyed));
+    for (int i = 0; i < 4; ++i)
+      list.Add(std::make_unique<TItem>(static_cast<float>(4 - i), &destroyed));
     list.Sort(ByValue);
     EXPECT_EQ(list[0]->Value, 1);
     EXPECT_EQ(list.IndexOf(list[3]), 3);

@@ -1,5 +1,3 @@
-#include "core/support/Text.h"
-
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "core/support/DateTime.h"
+#include "core/support/Text.h"
 
 namespace tarnfox {
 namespace {
@@ -26,16 +25,16 @@ TEST(SupportText, FormatNAndFormatFRoundHalvesAwayFromZeroAndGroupThousands) {
       {0, 0, "0", "0"},
       {2, 1234567.891, "1,234,567.89", "1234567.89"},
       {1, -1234.56, "-1,234.6", "-1234.6"},
-      {0, 999.5, "1,000", "1000"},            // carry into a new group
-      {0, 2.5, "3", "3"},                     // halfway: away from zero, not to even
+      {0, 999.5, "1,000", "1000"},  // carry into a new group
+      {0, 2.5, "3", "3"},           // halfway: away from zero, not to even
       {0, -2.5, "-3", "-3"},
       {2, 0.125, "0.13", "0.13"},
-      {2, 9.995, "9.99", "9.99"},             // the double lies just below the halfway point
+      {2, 9.995, "9.99", "9.99"},  // the double lies just below the halfway point
       {1, 0.25, "0.3", "0.3"},
       {2, 99999.996, "100,000.00", "100000.00"},
-      {0, -0.4, "0", "0"},                    // no "-0"
+      {0, -0.4, "0", "0"},  // no "-0"
       {3, 1e15, "1,000,000,000,000,000.000", "1000000000000000.000"},
-      {-1, 7.6, "8", "8"},                    // negative decimals count as none
+      {-1, 7.6, "8", "8"},  // negative decimals count as none
       {2, std::nan(""), "NAN", "NAN"},
       {2, -std::numeric_limits<double>::infinity(), "-INF", "-INF"},
   };
@@ -101,14 +100,10 @@ TEST(SupportText, PercDiff) {
     const char* Text;
   };
   const std::vector<Case> cases = {
-      {1, 0, 5, ""},
-      {1, 0.000001f, 5, ""},
-      {1, 100, 150, "+50.0%"},
-      {1, 100, 50, "-50.0%"},
-      {2, 100, 100, "0.00%"},
-      {0, 1, 20001, "+2,000,000%"},
-      {2, 3, 4, "+33.33%"},
-      {1, -100, -50, "+-50.0%"},  // the sign follows new > old, the number follows the division
+      {1, 0, 5, ""},          {1, 0.000001f, 5, ""},     {1, 100, 150, "+50.0%"},
+      {1, 100, 50, "-50.0%"}, {2, 100, 100, "0.00%"},    {0, 1, 20001, "+2,000,000%"},
+      {2, 3, 4, "+33.33%"},   {1, -100, -50, "+-50.0%"},  // the sign follows new > old, the number
+                                                          // follows the division
   };
   for (const Case& c : cases)
     EXPECT_EQ(PercDiff(c.Decimals, c.Old, c.New), c.Text) << c.Old << " -> " << c.New;
@@ -148,12 +143,12 @@ TEST(SupportText, SplitFilterWordsGroupsQuotedBlanks) {
       {R"("my music" -live)", {"my music", "-live"}},
       {"  foo   bar  ", {"foo", "bar"}},
       {R"("a ""b"" c")", {R"(a "b" c)"}},
-      {R"("  " x "")", {"x"}},                  // empty after trimming
-      {R"(ab"c d"e f)", {"abc de", "f"}},       // a quote may open inside a word
+      {R"("  " x "")", {"x"}},             // empty after trimming
+      {R"(ab"c d"e f)", {"abc de", "f"}},  // a quote may open inside a word
       {R"("unterminated quote)", {"unterminated quote"}},
       {R"(" padded ")", {"padded"}},
       {"Keep CASE", {"Keep", "CASE"}},
-      {"tab\tinside", {"tab\tinside"}},         // only blanks separate
+      {"tab\tinside", {"tab\tinside"}},  // only blanks separate
       {"", {}},
   };
   for (const auto& [text, words] : cases) EXPECT_EQ(SplitFilterWords(text), words) << text;
@@ -168,15 +163,15 @@ TEST(SupportText, IsMatchRequiresEveryWordAndNoExcludedOne) {
   const std::vector<Case> cases = {
       {{"foo", "-bar"}, "Foo.txt", true},
       {{"foo", "-bar"}, "foobar.txt", false},
-      {{"foo", "-"}, "foo", true},          // a lone minus is ignored
+      {{"foo", "-"}, "foo", true},  // a lone minus is ignored
       {{"-"}, "anything", true},
       {{}, "anything", true},
       {{"", "  "}, "anything", true},
-      {{"FOO", "baz"}, "foo bar", false},   // every required word must occur
+      {{"FOO", "baz"}, "foo bar", false},  // every required word must occur
       {{" Bar "}, "  FOOBAR  ", true},
       {{"ärger"}, "/home/ÄRGER.txt", true},  // case ignored beyond ASCII
       {{"-ÄRGER"}, "/home/ärger.txt", false},
-      {{"o b"}, "foo bar", true},           // a quoted word with a blank is one substring
+      {{"o b"}, "foo bar", true},  // a quoted word with a blank is one substring
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IsMatch(c.Terms, c.Text), c.Match) << c.Text;

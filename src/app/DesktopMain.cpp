@@ -1,0 +1,23 @@
+// The desktop program, started by `tarnfox` with the arguments it was given (paths already
+// made absolute).
+#include <QApplication>
+#include <string>
+#include <vector>
+
+#include "app/MainWindow.h"
+#include "core/model/Folders.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("Tarnfox");
+  tarnfox::TPlatform& platform = tarnfox::TPlatform::Default();
+  tarnfox::TMainWindowOptions options;
+  options.Arguments.assign(argv + 1, argv + argc);
+  const tarnfox::TCommandLine commandLine(options.Arguments);
+  options.AppSettingsPath =
+      tarnfox::DetermineAppSettingsPath(platform, commandLine.IsParam("noinstall"));
+  options.PerUserTempFolder = tarnfox::DeterminePerUserTempFolder(platform);
+  tarnfox::TFormMain window(platform, std::move(options));
+  window.show();
+  return app.exec();
+}
