@@ -83,7 +83,8 @@ TEST(MainWindowTest, StartsOnAFolderAndScansIt) {
   EXPECT_FALSE(f.Window->OperationInProgress());
   EXPECT_TRUE(f.Window->panelMainSwitch->isVisible());
   EXPECT_EQ(f.Window->pcDisk->currentWidget(), f.Window->tsTreeMap);
-  EXPECT_TRUE(f.Window->DiskTreeMap()->imgTreemap->text().contains("150b in 2 files"));
+  EXPECT_TRUE(f.Window->LabelStatus->text().contains("150b in 2 files"))
+      << f.Window->LabelStatus->text().toStdString();
 }
 
 TEST(MainWindowTest, PauseResumeCancelAndTheOperationGuard) {

@@ -100,6 +100,8 @@ class TPlatform {
 
   virtual bool FileExists(const std::string& path) = 0;       // exists and is no folder
   virtual bool DirectoryExists(const std::string& path) = 0;  // a folder, or a link to one
+  // The root of a mounted file system ("/", "/home" on its own partition, "/media/usb").
+  virtual bool IsMountPoint(const std::string& path) = 0;
 
   // Creates the folder and its missing parents; succeeds when it exists already.
   virtual TStatus CreateDirectories(const std::string& path) = 0;
@@ -149,6 +151,7 @@ class TPlatformWrapper : public TPlatform {
   }
   bool FileExists(const std::string& path) override { return Target.FileExists(path); }
   bool DirectoryExists(const std::string& path) override { return Target.DirectoryExists(path); }
+  bool IsMountPoint(const std::string& path) override { return Target.IsMountPoint(path); }
   TStatus CreateDirectories(const std::string& path) override {
     return Target.CreateDirectories(path);
   }

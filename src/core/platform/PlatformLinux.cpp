@@ -257,6 +257,14 @@ class LinuxPlatform final : public TPlatform {
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   }
 
+  bool IsMountPoint(const std::string& path) override {
+    struct stat self, parent;
+    if (path.empty() || ::stat(path.c_str(), &self) != 0 || !S_ISDIR(self.st_mode)) return false;
+    if (::stat((path + "/..").c_str(), &parent) != 0) return false;
+    // Another device above, or the same inode (the root is its own parent).
+    return self.st_dev != parent.st_dev || self.st_ino == parent.st_ino;
+  }
+
   TStatus CreateDirectories(const std::string& path) override {
     if (path.empty()) return TStatus::Error("cannot create a folder with an empty name", EINVAL);
     if (DirectoryExists(path)) return TStatus::Ok();

@@ -10,12 +10,18 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <QDesktopServices>
+#include <QGridLayout>
+#include <QScrollBar>
+#include <QStyle>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <chrono>
 
 #include "app/MainWindow.h"
 #include "core/model/ScanJob.h"
 #include "core/support/Text.h"
+#include "gui/treemap/TreemapCanvas.h"
 #include "gui/widgets/PleaseWait.h"
 
 namespace tarnfox {
@@ -80,21 +86,48 @@ TFormDiskTreeMap::TFormDiskTreeMap(TFormMain& main, QWidget* parent)
   bar->addWidget(cbMonitorChanges);
   // The free space is part of the picture only for the root of a file system.
   auto updateFreeSpaceBox = [this] {
-    cbIncludeFreeSpace->setVisible(edTreemapDirectory->text().trimmed() == "/");
+    cbIncludeFreeSpace->setVisible(
+        Main.Core().Platform.IsMountPoint(edTreemapDirectory->text().trimmed().toStdString()));
   };
   connect(edTreemapDirectory, &QLineEdit::textChanged, this, updateFreeSpaceBox);
   updateFreeSpaceBox();
 
-  imgTreemap = new QLabel(this);
-  imgTreemap->setObjectName("imgTreemap");
-  imgTreemap->setAlignment(Qt::AlignCenter);
-  imgTreemap->setMinimumSize(200, 150);
-  imgTreemap->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-  imgTreemap->setAutoFillBackground(true);
-  QPalette imagePalette = imgTreemap->palette();
-  imagePalette.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
-  imgTreemap->setPalette(imagePalette);
-  layout->addWidget(imgTreemap, 1);
+  TTarnfoxCore& core = Main.Core();
+  Layout = std::make_unique<TTreemapLayout>(core.Tree, core.UI);
+  auto* area = new QWidget(this);
+  area->setObjectName("panelDiskTreemap");
+  auto* grid = new QGridLayout(area);
+  grid->setContentsMargins(3, 3, 3, 3);
+  grid->setSpacing(0);
+  imageDiskTreemap = new TTreemapCanvas(core, *Layout, area);
+  imageDiskTreemap->FolderPicture = style()->standardIcon(QStyle::SP_DirIcon).pixmap(16, 16);
+  scrollbarTreemapH = new QScrollBar(Qt::Horizontal, area);
+  scrollbarTreemapH->setObjectName("scrollbarTreemapH");
+  scrollbarTreemapV = new QScrollBar(Qt::Vertical, area);
+  scrollbarTreemapV->setObjectName("scrollbarTreemapV");
+  grid->addWidget(imageDiskTreemap, 0, 0);
+  grid->addWidget(scrollbarTreemapV, 0, 1);
+  grid->addWidget(scrollbarTreemapH, 1, 0);
+  layout->addWidget(area, 1);
+
+  Layout->UpdateGraphFor = [this](TDiskTreeMapEntry* e, bool highlight, bool acquire) {
+    imageDiskTreemap->DiskTreeMap_UpdateGraphFor(e, highlight, acquire);
+  };
+  Layout->UpdateScrollbars = [this] { DiskTreeMap_UpdateScrollbars(); };
+  imageDiskTreemap->OnViewChanged = [this] {
+    DiskTreeMap_UpdateScrollbars();
+    UpdateHistoryButtons();
+  };
+  imageDiskTreemap->OpenWithDesktop = [](const QString& path) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+  };
+  OnRedraw = [this](bool final) { DiskTreeMap_CalculateGraph(final); };
+  connect(scrollbarTreemapH, &QScrollBar::valueChanged, this, [this] { ScrollbarChanged(true); });
+  connect(scrollbarTreemapV, &QScrollBar::valueChanged, this, [this] { ScrollbarChanged(false); });
+  connect(bGoBack2, &QToolButton::clicked, this, [this] { bDiskTreeMapGo_Back_Forward_2_Click(true); });
+  connect(bGoForward2, &QToolButton::clicked, this,
+          [this] { bDiskTreeMapGo_Back_Forward_2_Click(false); });
+  connect(bSelectParent, &QToolButton::clicked, this, [this] { bSelectParentClick(); });
 
   connect(bStartTreemap, &QPushButton::clicked, this, [this] { bStartTreemapClick(); });
   connect(edTreemapDirectory, &QLineEdit::returnPressed, this, [this] { bStartTreemapClick(); });
@@ -102,11 +135,77 @@ TFormDiskTreeMap::TFormDiskTreeMap(TFormMain& main, QWidget* parent)
           [this] { Main.Core().Control.CancelRequested = true; });
 }
 
+void TFormDiskTreeMap::DiskTreeMap_CalculateGraph(bool resetView) {
+  Layout->W = imageDiskTreemap->width();
+  Layout->H = imageDiskTreemap->height();
+  Layout->DiskTreeMap_CalculateGraph(resetView);
+  UpdateHistoryButtons();
+}
+
+void TFormDiskTreeMap::DiskTreeMap_UpdateScrollbars() {
+  TTreemapViewport v = Layout->Viewport();
+  ClipViewToCanvas(v);
+  Layout->SetViewport(v);
+  flagNoScrollbarOnChange = true;
+  const TScrollbarState h = ScrollbarFor(v.CanvasW, v.ViewLeft, v.WindowW());
+  const TScrollbarState vert = ScrollbarFor(v.CanvasH, v.ViewTop, v.WindowH());
+  for (auto [bar, state] : {std::pair{scrollbarTreemapH, h}, std::pair{scrollbarTreemapV, vert}}) {
+    bar->setRange(0, std::max(0, state.Max - state.PageSize));
+    bar->setPageStep(state.PageSize);
+    bar->setSingleStep(state.SmallChange);
+    bar->setValue(state.Position);
+  }
+  flagNoScrollbarOnChange = false;
+}
+
+void TFormDiskTreeMap::ScrollbarChanged(bool horizontal) {
+  if (flagNoScrollbarOnChange || !imageDiskTreemap->IsTreemapAllowed()) return;
+  std::lock_guard lock(Main.Core().Tree.TreeLock);
+  TTreemapViewport v = Layout->Viewport();
+  QScrollBar* bar = horizontal ? scrollbarTreemapH : scrollbarTreemapV;
+  const int32_t maximum = bar->maximum() + bar->pageStep();
+  if (ScrollbarMoved(v, horizontal, bar->value(), maximum, bar->pageStep())) {
+    Layout->SetViewport(v);
+    imageDiskTreemap->DiskTreeMap_UpdateGraphFor(Main.Core().Tree.Root(), false, false);
+  } else {
+    Layout->SetViewport(v);
+  }
+}
+
+void TFormDiskTreeMap::UpdateHistoryButtons() {
+  bGoBack2->setEnabled(Layout->ZoomHistory.CanGoBack());
+  bGoForward2->setEnabled(Layout->ZoomHistory.CanGoForward());
+  bSelectParent->setEnabled(Layout->Selection.SelectedFolder != nullptr ||
+                            Layout->Selection.SelectedFile != nullptr);
+}
+
+void TFormDiskTreeMap::bDiskTreeMapGo_Back_Forward_2_Click(bool back) {
+  imageDiskTreemap->StopZoomAnimation();
+  Layout->bDiskTreeMapGo_Back_Forward_2_Click(back);
+  DiskTreeMap_UpdateScrollbars();
+  UpdateHistoryButtons();
+}
+
+void TFormDiskTreeMap::bSelectParentClick() {
+  if (!imageDiskTreemap->IsTreemapAllowed()) return;
+  TTarnfoxCore& core = Main.Core();
+  std::lock_guard lock(core.Tree.TreeLock);
+  TDiskTreeMapEntry* folder = Layout->Selection.SelectedFolder;
+  if (!folder || folder == core.Tree.Root() || !folder->ParentNodeIdx) return;
+  TDiskTreeMapEntry* parent = folder->ParentNodeIdx;
+  if (!parent->BoxInfo) return;
+  if (parent != core.Tree.Root()) Layout->Selection.SelectedFolder = parent;
+  if (parent->BoxInfo->AbsRect.Left >= Layout->ViewLeft)
+    imageDiskTreemap->DiskTreeMap_UpdateGraphFor(core.Tree.Root(), false, false);
+  else
+    imageDiskTreemap->ZoomToNodeAnimated(parent);
+}
+
 void TFormDiskTreeMap::SetControlsEnabled(bool enabled) {
   bStartTreemap->setEnabled(enabled);
-  imgTreemap->setEnabled(enabled);
+  imageDiskTreemap->setEnabled(enabled);
   edTreemapDirectory->setEnabled(enabled);
-  bSelectParent->setEnabled(false);
+  if (!enabled) bSelectParent->setEnabled(false);
   bCancelTreemap->setVisible(!enabled);
 }
 
@@ -118,12 +217,12 @@ void TFormDiskTreeMap::ShowSummary() {
     const TDiskTreeMapEntry* root = core.Tree.Root();
     if (root && core.Tree.DirectoryEntries.Count() > 0) {
       const TDirectoryEntry* record = core.Tree.DirectoryEntries[0];
-      text = QString::fromStdString(std::string(root->Name) + "\n" + SizeToGBMB(root->SizeTotal) +
+      text = QString::fromStdString(std::string(root->Name) + ": " + SizeToGBMB(root->SizeTotal) +
                                     " in " + IntToStrN(record->TotalFiles) + " files and " +
                                     IntToStrN(core.Tree.FolderCount - 1) + " folders");
     }
   }
-  imgTreemap->setText(text);
+  SummaryText = text;
 }
 
 void TFormDiskTreeMap::bStartTreemapClick() {
@@ -151,8 +250,14 @@ void TFormDiskTreeMap::bStartTreemapClick() {
   SetControlsEnabled(false);
   Main.bTreeMap_SaveAsSnapshot3->setEnabled(false);
   ResetTreeForScan(core);
+  {
+    std::lock_guard lock(core.Tree.TreeLock);
+    Layout->edTreemapDirectoryChange(platform.IsMountPoint(source));
+    Layout->IncludeFreeSpace = cbIncludeFreeSpace->isChecked();
+    Layout->DiskTreeMap_Reset(text, platform.FreeBytes(source));
+  }
   if (OnResetViews) OnResetViews();
-  imgTreemap->setText(QString());
+  DiskTreeMap_CalculateGraph(true);
 
   QPointer<TFormPleaseWait> progress = new TFormPleaseWait(&Main, core.Control, &core.Tree.TreeLock);
   Progress = progress;
@@ -253,7 +358,7 @@ void TFormDiskTreeMap::bStartTreemapClick() {
       Main.SetStatusError(QString::fromStdString(worker.LoadError));
     }
   }
-  Main.SetStatus(nullptr, QString());
+  Main.SetStatus(nullptr, SummaryText);
   Progress = nullptr;
   if (progress) progress->close();
   SetControlsEnabled(true);

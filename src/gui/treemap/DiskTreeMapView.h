@@ -4,17 +4,22 @@
 
 #include <QWidget>
 #include <functional>
+#include <memory>
+
+#include "core/treemap/TreemapLayout.h"
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollBar;
 class QToolButton;
 
 namespace tarnfox {
 
 class TFormMain;
 class TFormPleaseWait;
+class TTreemapCanvas;
 
 class TFormDiskTreeMap : public QWidget {
   Q_OBJECT
@@ -37,7 +42,17 @@ class TFormDiskTreeMap : public QWidget {
   QPushButton* bCancelTreemap = nullptr;
   QCheckBox* cbIncludeFreeSpace = nullptr;
   QCheckBox* cbMonitorChanges = nullptr;
-  QLabel* imgTreemap = nullptr;  // the picture; drawn by the treemap renderer
+  TTreemapCanvas* imageDiskTreemap = nullptr;  // the picture
+  QScrollBar* scrollbarTreemapH = nullptr;
+  QScrollBar* scrollbarTreemapV = nullptr;
+  std::unique_ptr<TTreemapLayout> Layout;
+
+  // Lays out the tree and draws it (keeping the view unless `resetView`); takes the lock.
+  void DiskTreeMap_CalculateGraph(bool resetView);
+  void DiskTreeMap_UpdateScrollbars();
+  void bSelectParentClick();
+  void bDiskTreeMapGo_Back_Forward_2_Click(bool back);
+  void UpdateHistoryButtons();
 
   // Hooks for the views that follow the scan. Each runs on the GUI thread; the periodic ones
   // run under the tree lock. Unset hooks do nothing.
@@ -51,6 +66,9 @@ class TFormDiskTreeMap : public QWidget {
  private:
   void SetControlsEnabled(bool enabled);
   void ShowSummary();
+  void ScrollbarChanged(bool horizontal);
+  bool flagNoScrollbarOnChange = false;
+  QString SummaryText;
 
   TFormMain& Main;
   TFormPleaseWait* Progress = nullptr;
