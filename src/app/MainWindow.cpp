@@ -32,7 +32,9 @@
 #include "core/support/FileNames.h"
 #include "core/support/Replace.h"
 #include "gui/treemap/DiskTreeMapView.h"
+#include "gui/treemap/TreemapCanvas.h"
 #include "gui/widgets/FadingPopup.h"
+#include "gui/widgets/IconCache.h"
 #include "gui/widgets/PleaseWait.h"
 
 namespace tarnfox {
@@ -409,6 +411,12 @@ void TFormMain::showEvent(QShowEvent* event) {
 }
 
 void TFormMain::FormShow() {
+  Icons = new TThreadIcons([this] { UpdateActiveListview(); }, this);
+  TTreemapCanvas* canvas = TreeMapView->imageDiskTreemap;
+  canvas->FolderPicture = Icons->FolderIcon();
+  canvas->FileIcon = [this](const QString& name) { return Icons->GetIconForFile(name, false); };
+  canvas->DebugPen = std::find(Options.Arguments.begin(), Options.Arguments.end(), "debug") !=
+                     Options.Arguments.end();
   TreeMapView->cbIncludeFreeSpace->setChecked(cbIncludeFreeSpaceSetting->isChecked());
   TreeMapView->cbMonitorChanges->setChecked(cbMonitorChangesSetting->isChecked());
   cbShowDynamicMenu->isChecked() ? panelHoverMenu->show() : panelHoverMenu->hide();
@@ -454,6 +462,13 @@ void TFormMain::ProcessCommandLine(bool armed) {
   repaint();
   QApplication::processEvents();
   TreeMapView->bStartTreemapClick();
+}
+
+// The icon cache has a new batch: redraw what shows file icons.
+void TFormMain::UpdateActiveListview() {
+  if (pcMain->currentWidget() == tsDiskX && pcDisk->currentWidget() == tsTreeMap &&
+      !TreeMapView->Scanning())
+    TreeMapView->imageDiskTreemap->DiskTreeMap_UpdateScreen();
 }
 
 // ---- pages ----

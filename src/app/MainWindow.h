@@ -33,6 +33,7 @@ class TFormDiskTreeMap;
 class TFormPleaseWait;
 class TPopupNotifier;
 class TTavlinProject;
+class TThreadIcons;
 
 struct TMainWindowOptions {
   std::vector<std::string> Arguments;  // the command line, program name excluded
@@ -147,12 +148,14 @@ class TFormMain : public QMainWindow {
   void CentreFloatingPanel(QWidget* panel);
   void ShowTreeViewPage(QWidget* page);
   void UpdateHoverMenu();
+  void UpdateActiveListview();
 
   TPlatform& Platform;
   TMainWindowOptions Options;
   TGuiUserInterface Ui;
   std::unique_ptr<TTarnfoxCore> CoreObjects;
   TPopupNotifier* Popups = nullptr;
+  TThreadIcons* Icons = nullptr;
   TFormDiskTreeMap* TreeMapView = nullptr;
   QTimer* TimerInit = nullptr;
   QTimer* TimerHandleMenu = nullptr;

@@ -51,13 +51,16 @@ TTreemapCanvas::TTreemapCanvas(TTarnfoxCore& core, TTreemapLayout& layout, QWidg
   timerZoomToFile->setSingleShot(true);
   connect(timerZoomToFile, &QTimer::timeout, this, [this] {
     if (Layout.DiskTreeMap_ZoomToFileTick()) timerZoomToFile->start();
+    if (OnViewChanged) OnViewChanged();
     update();
   });
   timerPushZoomState_IdleMouseWheel = new QTimer(this);
   timerPushZoomState_IdleMouseWheel->setInterval(300);
   timerPushZoomState_IdleMouseWheel->setSingleShot(true);
-  connect(timerPushZoomState_IdleMouseWheel, &QTimer::timeout, this,
-          [this] { Layout.DiskTreemap_PushState(); });
+  connect(timerPushZoomState_IdleMouseWheel, &QTimer::timeout, this, [this] {
+    Layout.DiskTreemap_PushState();
+    if (OnViewChanged) OnViewChanged();
+  });
 }
 
 // ---- drawing ----
@@ -276,6 +279,7 @@ void TTreemapCanvas::mouseReleaseEvent(QMouseEvent* event) {
   DoubleClickInProgress = false;
   if (!wasDoubleClick && !Dragged) Click();
   if (Core.Tree.TreeMapEntries.Count() > 1) Layout.DiskTreemap_PushState();
+  if (OnViewChanged) OnViewChanged();
 }
 
 void TTreemapCanvas::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -293,6 +297,7 @@ void TTreemapCanvas::mouseDoubleClickEvent(QMouseEvent* event) {
     ZoomToNodeAnimated(current->IsFileLike() && current->ParentNodeIdx ? current->ParentNodeIdx : current);
   }
   Layout.DiskTreemap_PushState();
+  if (OnViewChanged) OnViewChanged();
 }
 
 void TTreemapCanvas::wheelEvent(QWheelEvent* event) {

@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QStyle>
 #include <QThread>
-#include <algorithm>
 #include <chrono>
 
 namespace tarnfox {
