@@ -33,6 +33,7 @@
 #include "core/support/Replace.h"
 #include "gui/treemap/DiskTreeMapView.h"
 #include "gui/treemap/TreemapCanvas.h"
+#include "gui/treemap/TreemapDebugPanel.h"
 #include "gui/widgets/FadingPopup.h"
 #include "gui/widgets/IconCache.h"
 #include "gui/widgets/PleaseWait.h"
@@ -227,10 +228,6 @@ QWidget* TFormMain::BuildSettingsCachePage() {
   layout->addWidget(Named(new QWidget(page), "panelSearchResults"));
   layout->addWidget(Named(new QListWidget(page), "lbHistory"));
   layout->addWidget(Named(new QListWidget(page), "lbDuplicateSessions"));
-  auto* colours = Named(new QComboBox(page), "rgFolderColors");
-  colours->addItems({"Levels", "Classic"});
-  colours->setCurrentIndex(0);
-  layout->addWidget(colours);
   layout->addWidget(Named(new QCheckBox(page), "cbCloseOnSelect"));
   layout->addWidget(Named(new QCheckBox(page), "cbShowExtraDirectoryStatisticsColumns"));
   return page;
@@ -314,6 +311,14 @@ void TFormMain::BuildSettingsPanel() {
   cbMonitorChangesSetting =
       Named(new QCheckBox("Monitor changes (experimental)", treemap), "cbMonitorChanges");
   cbShowDynamicMenu = Named(new QCheckBox("Show the hover menu", treemap), "cbShowDynamicMenu");
+  treemapLayout->addWidget(new QLabel("Folder colors:", treemap));
+  rgFolderColors = Named(new QComboBox(treemap), "rgFolderColors");
+  rgFolderColors->addItems({"Default colors", "Light colors"});
+  treemapLayout->addWidget(rgFolderColors);
+  connect(rgFolderColors, &QComboBox::currentIndexChanged, this, [this](int index) {
+    TreeMapView->imageDiskTreemap->FolderColors = index == 0 ? 0 : 1;
+    TreeMapView->imageDiskTreemap->DiskTreeMap_UpdateScreen();
+  });
   for (QWidget* w : {static_cast<QWidget*>(cbAutoUpdateTreemap), static_cast<QWidget*>(cbIncludeFreeSpaceSetting),
                      static_cast<QWidget*>(cbMonitorChangesSetting), static_cast<QWidget*>(cbShowDynamicMenu)})
     treemapLayout->addWidget(w);
@@ -411,6 +416,9 @@ void TFormMain::showEvent(QShowEvent* event) {
 }
 
 void TFormMain::FormShow() {
+  if (std::find(Options.Arguments.begin(), Options.Arguments.end(), "debug_treemap") !=
+      Options.Arguments.end())
+    TreeMapView->panelDebug->show();
   Icons = new TThreadIcons([this] { UpdateActiveListview(); }, this);
   TTreemapCanvas* canvas = TreeMapView->imageDiskTreemap;
   canvas->FolderPicture = Icons->FolderIcon();
@@ -620,7 +628,12 @@ void TFormMain::keyPressEvent(QKeyEvent* event) {
     return;
   }
   if (event->key() == Qt::Key_D && mods == (Qt::ControlModifier | Qt::ShiftModifier)) {
-    pcMain->setCurrentWidget(tsDebug);
+    if (pcMain->currentWidget() == tsDiskX && pcDisk->currentWidget() == tsTreeMap) {
+      TreeMapView->panelDebug->show();
+      TreeMapView->panelDebug->Refresh();
+    } else {
+      pcMain->setCurrentWidget(tsDebug);
+    }
     return;
   }
   QMainWindow::keyPressEvent(event);

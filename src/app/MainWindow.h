@@ -15,6 +15,7 @@
 
 class QAbstractButton;
 class QCheckBox;
+class QComboBox;
 class QDoubleSpinBox;
 class QFrame;
 class QLabel;
@@ -110,6 +111,7 @@ class TFormMain : public QMainWindow {
   QCheckBox* cbIncludeFreeSpaceSetting = nullptr;
   QCheckBox* cbMonitorChangesSetting = nullptr;
   QCheckBox* cbShowDynamicMenu = nullptr;
+  QComboBox* rgFolderColors = nullptr;
   QLineEdit* edWinMergePath = nullptr;
   QLineEdit* edEditorFilename = nullptr;
   QFrame* panelHoverMenu = nullptr;

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
 #include "app/MainWindow.h"
 #include "gui/treemap/DiskTreeMapView.h"
 #include "gui/treemap/TreemapCanvas.h"
+#include "gui/treemap/TreemapDebugPanel.h"
 #include "gui/widgets/FadingPopup.h"
 #include "support/Fixture.h"
 
@@ -64,6 +68,9 @@ TEST_F(TreemapViewTest, PixelsShowLevelsSelectionAndLabels) {
   ASSERT_TRUE(sub && sub->BoxInfo && deeper && deeper->BoxInfo);
   EXPECT_EQ(Pixel(Inside(sub, 3, 22)), TTreemapCanvas::FolderColor(1, 0));
   EXPECT_EQ(Pixel(Inside(deeper, 3, 22)), TTreemapCanvas::FolderColor(2, 0));
+  Window->rgFolderColors->setCurrentIndex(1);  // the second palette redraws at once
+  EXPECT_EQ(Pixel(Inside(sub, 3, 22)), QColor(0xFF, 0x90, 0x90));
+  Window->rgFolderColors->setCurrentIndex(0);
   EXPECT_EQ(TTreemapCanvas::FolderColor(12, 0), QColor(0x99, 0x66, 0xFF));
   EXPECT_EQ(TTreemapCanvas::FolderColor(12, 1), QColor(0x77, 0x77, 0xFF));
 
@@ -130,6 +137,20 @@ TEST_F(TreemapViewTest, DragOfTwoPixelsDoesNotPanThreeDoes) {
   QApplication::sendEvent(Canvas, &threePixels);
   EXPECT_FLOAT_EQ(View->Layout->ViewLeft, left + 3);
   QTest::mouseRelease(Canvas, Qt::LeftButton, {}, start + QPoint(-3, 0));
+}
+
+TEST_F(TreemapViewTest, DebugPanelTestTreeAndZoomHere) {
+  QTest::keyClick(Window.get(), Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_TRUE(View->panelDebug->isVisible());
+  View->panelDebug->edZoomToFolder->setText(QString::fromStdString(Dir / "data/SUB"));
+  QTest::mouseClick(View->panelDebug->findChild<QPushButton*>("bZoomHere"), Qt::LeftButton);
+  EXPECT_EQ(View->Layout->Selection.SelectedFolder, Find("sub"));  // case ignored
+  View->panelDebug->edTestDiskTreeMap->setPlainText("2\n1\nx");
+  QTest::mouseClick(View->panelDebug->findChild<QPushButton*>("bTestDiskTreeMap"), Qt::LeftButton);
+  TTreeModel& tree = Window->Core().Tree;
+  ASSERT_EQ(tree.Root()->ChildrenEntries.Count(), 3u);
+  EXPECT_EQ(tree.Root()->SizeTotal, 4 << 20);  // "x" counts as 1
+  EXPECT_FALSE(View->panelDebug->edDebugTreemapTiming->text().isEmpty());
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "core/model/ScanJob.h"
 #include "core/support/Text.h"
 #include "gui/treemap/TreemapCanvas.h"
+#include "gui/treemap/TreemapDebugPanel.h"
 #include "gui/widgets/PleaseWait.h"
 
 namespace tarnfox {
@@ -108,15 +109,21 @@ TFormDiskTreeMap::TFormDiskTreeMap(TFormMain& main, QWidget* parent)
   grid->addWidget(imageDiskTreemap, 0, 0);
   grid->addWidget(scrollbarTreemapV, 0, 1);
   grid->addWidget(scrollbarTreemapH, 1, 0);
-  layout->addWidget(area, 1);
+  auto* body = new QHBoxLayout();
+  body->setContentsMargins(0, 0, 0, 0);
+  body->addWidget(area, 1);
+  layout->addLayout(body, 1);
 
   Layout->UpdateGraphFor = [this](TDiskTreeMapEntry* e, bool highlight, bool acquire) {
     imageDiskTreemap->DiskTreeMap_UpdateGraphFor(e, highlight, acquire);
   };
   Layout->UpdateScrollbars = [this] { DiskTreeMap_UpdateScrollbars(); };
+  panelDebug = new TTreemapDebugPanel(*this, this);
+  body->addWidget(panelDebug);
   imageDiskTreemap->OnViewChanged = [this] {
     DiskTreeMap_UpdateScrollbars();
     UpdateHistoryButtons();
+    if (panelDebug->isVisible()) panelDebug->Refresh();
   };
   imageDiskTreemap->OpenWithDesktop = [](const QString& path) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
@@ -135,11 +142,14 @@ TFormDiskTreeMap::TFormDiskTreeMap(TFormMain& main, QWidget* parent)
           [this] { Main.Core().Control.CancelRequested = true; });
 }
 
+TTarnfoxCore& TFormDiskTreeMap::Core() { return Main.Core(); }
+
 void TFormDiskTreeMap::DiskTreeMap_CalculateGraph(bool resetView) {
   Layout->W = imageDiskTreemap->width();
   Layout->H = imageDiskTreemap->height();
   Layout->DiskTreeMap_CalculateGraph(resetView);
   UpdateHistoryButtons();
+  if (panelDebug && panelDebug->isVisible()) panelDebug->Refresh();
 }
 
 void TFormDiskTreeMap::DiskTreeMap_UpdateScrollbars() {

@@ -20,6 +20,8 @@ namespace tarnfox {
 class TFormMain;
 class TFormPleaseWait;
 class TTreemapCanvas;
+class TTreemapDebugPanel;
+class TTarnfoxCore;
 
 class TFormDiskTreeMap : public QWidget {
   Q_OBJECT
@@ -53,6 +55,8 @@ class TFormDiskTreeMap : public QWidget {
   void bSelectParentClick();
   void bDiskTreeMapGo_Back_Forward_2_Click(bool back);
   void UpdateHistoryButtons();
+  TTarnfoxCore& Core();
+  TTreemapDebugPanel* panelDebug = nullptr;
 
   // Hooks for the views that follow the scan. Each runs on the GUI thread; the periodic ones
   // run under the tree lock. Unset hooks do nothing.
