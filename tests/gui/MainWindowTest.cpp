@@ -17,36 +17,14 @@
 #include "gui/widgets/FadingPopup.h"
 #include "gui/widgets/PleaseWait.h"
 #include "support/Fixture.h"
+#include "support/GatedPlatform.h"
 
 namespace tarnfox {
 namespace {
 
+using testing::TGatedPlatform;
 using testing::TTempDir;
 
-// Holds the listing of one folder until the test opens the gate, so that a scan is
-// certainly still running when the test clicks.
-class TGatedPlatform : public TPlatformWrapper {
- public:
-  explicit TGatedPlatform(std::string gate) : TPlatformWrapper(TPlatform::Default()), Gate(gate) {}
-  TStatus ListDirectory(const std::string& path, const TListingCallback& onItem) override {
-    if (path.find(Gate) != std::string::npos) {
-      std::unique_lock lock(Mutex);
-      Changed.wait(lock, [&] { return Open; });
-    }
-    return TPlatformWrapper::ListDirectory(path, onItem);
-  }
-  void OpenGate() {
-    std::lock_guard lock(Mutex);
-    Open = true;
-    Changed.notify_all();
-  }
-
- private:
-  std::string Gate;
-  std::mutex Mutex;
-  std::condition_variable Changed;
-  bool Open = false;
-};
 
 struct TWindowFixture {
   TWindowFixture(TTempDir& dir, std::vector<std::string> args,

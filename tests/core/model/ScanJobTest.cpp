@@ -10,10 +10,12 @@
 #include "core/snapshot/ExtendedVolume.h"
 #include "core/snapshot/SnapshotFiles.h"
 #include "support/Fixture.h"
+#include "support/GatedPlatform.h"
 
 namespace tarnfox {
 namespace {
 
+using testing::TGatedPlatform;
 using testing::TTempDir;
 
 // A core of its own, with its settings folder inside the test's temporary folder.
@@ -114,35 +116,6 @@ TEST(ScanJobTest, BareSnapshotNameIsLookedUpInTheSnapshotsFolder) {
   EXPECT_FALSE(RunScanJob(core.Core, "no such thing", {}, 5).Started);
 }
 
-// Holds the listing of one folder until the test opens the gate.
-class TGatedPlatform : public TPlatformWrapper {
- public:
-  explicit TGatedPlatform(std::string gate) : TPlatformWrapper(TPlatform::Default()), Gate(gate) {}
-  TStatus ListDirectory(const std::string& path, const TListingCallback& onItem) override {
-    if (path.find(Gate) != std::string::npos) {
-      std::unique_lock lock(Mutex);
-      Reached = true;
-      Changed.notify_all();
-      Changed.wait(lock, [&] { return Open; });
-    }
-    return TPlatformWrapper::ListDirectory(path, onItem);
-  }
-  void WaitUntilReached() {
-    std::unique_lock lock(Mutex);
-    Changed.wait(lock, [&] { return Reached; });
-  }
-  void OpenGate() {
-    std::lock_guard lock(Mutex);
-    Open = true;
-    Changed.notify_all();
-  }
-
- private:
-  std::string Gate;
-  std::mutex Mutex;
-  std::condition_variable Changed;
-  bool Reached = false, Open = false;
-};
 
 int32_t LiveEntries(TTreeModel& tree) {
   std::lock_guard lock(tree.TreeLock);

@@ -1,0 +1,44 @@
+// A platform that holds the listing of one folder until the test opens the gate, so that a
+// scan is certainly still running when the test clicks or pauses.
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+
+#include "core/platform/Platform.h"
+
+namespace tarnfox::testing {
+
+class TGatedPlatform : public TPlatformWrapper {
+ public:
+  // Holds every folder whose path contains `gate`.
+  explicit TGatedPlatform(std::string gate) : TPlatformWrapper(TPlatform::Default()), Gate(gate) {}
+
+  TStatus ListDirectory(const std::string& path, const TListingCallback& onItem) override {
+    if (path.find(Gate) != std::string::npos) {
+      std::unique_lock lock(Mutex);
+      Reached = true;
+      Changed.notify_all();
+      Changed.wait(lock, [&] { return Open; });
+    }
+    return TPlatformWrapper::ListDirectory(path, onItem);
+  }
+  void WaitUntilReached() {
+    std::unique_lock lock(Mutex);
+    Changed.wait(lock, [&] { return Reached; });
+  }
+  void OpenGate() {
+    std::lock_guard lock(Mutex);
+    Open = true;
+    Changed.notify_all();
+  }
+
+ private:
+  std::string Gate;
+  std::mutex Mutex;
+  std::condition_variable Changed;
+  bool Reached = false, Open = false;
+};
+
+}  // namespace tarnfox::testing
