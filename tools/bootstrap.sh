@@ -4,7 +4,7 @@
 TARNFOX_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev libxcb1-dev
 )
 
 tarnfox_missing_packages() {
