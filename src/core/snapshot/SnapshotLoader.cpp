@@ -14,15 +14,17 @@ std::string_view TrimField(std::string_view s) {
   return s;
 }
 
-// Field `index` of a "|"-separated line, trimmed; false when the line has fewer fields.
-bool Field(std::string_view line, int index, std::string_view* field) {
-  for (int i = 0; i < index; ++i) {
+// The first `count` fields of a "|"-separated line, trimmed, in one pass; returns how many
+// the line has (at most `count`).
+int SplitFields(std::string_view line, std::string_view* fields, int count) {
+  int n = 0;
+  while (n < count) {
     const size_t bar = line.find('|');
-    if (bar == std::string_view::npos) return false;
+    fields[n++] = TrimField(line.substr(0, bar));
+    if (bar == std::string_view::npos) break;
     line.remove_prefix(bar + 1);
   }
-  *field = TrimField(line.substr(0, line.find('|')));
-  return true;
+  return n;
 }
 
 }  // namespace
@@ -62,18 +64,18 @@ TDirectoryStats TSnapshotLoader::DiskTreeMap_SearchSnapShot(const std::string* p
   while (Lines.ReadLine(&line)) {
     if (line.empty()) continue;
     if (line.front() != '|') {
-      std::string_view name, sizeText, dateText;
-      Field(line, 0, &name);
+      std::string_view fields[4];
+      const int count = SplitFields(line, fields, 4);
+      const std::string_view name = fields[0], sizeText = fields[1], dateText = fields[3];
       int64_t size = 0;
-      if (!Field(line, 1, &sizeText) ||
+      if (count < 2 || sizeText.empty() ||
           std::from_chars(sizeText.data(), sizeText.data() + sizeText.size(), size).ptr !=
-              sizeText.data() + sizeText.size() ||
-          sizeText.empty()) {
+              sizeText.data() + sizeText.size()) {
         Fail("the size \"" + std::string(sizeText) + "\" is not a whole number");
         return subtree;
       }
       TDateTime date = 0;
-      if (Field(line, 3, &dateText) && !StrToDateTimeX(dateText, &date)) {
+      if (count >= 4 && !StrToDateTimeX(dateText, &date)) {
         Fail("the date \"" + std::string(dateText) + "\" cannot be read");
         return subtree;
       }
@@ -90,7 +92,7 @@ TDirectoryStats TSnapshotLoader::DiskTreeMap_SearchSnapShot(const std::string* p
     }
 
     std::string_view folderPath;
-    Field(line.substr(1), 0, &folderPath);
+    SplitFields(line.substr(1), &folderPath, 1);
     const bool topCall = path == nullptr;
     if (topCall && RootTaken) {
       Fail("a folder outside the snapshot's root folder");
