@@ -273,8 +273,9 @@ TDirectoryStats TThreadCompareSnapshots::CompareSnapshots_SearchSnapshot(const s
   if (path) {
     current = *path;
     if (current.empty() || current.back() != sep) current.push_back(sep);
-    std::string_view bare = current;
-    if (bare.size() > 1) bare.remove_suffix(1);
+    // An empty stored path gives an empty name, which the folder merge reports as corrupt.
+    std::string_view bare = *path;
+    if (bare.size() > 1 && bare.back() == sep) bare.remove_suffix(1);
     const size_t last = bare.find_last_of(sep);
     const std::string_view name =
         parent && last != std::string_view::npos ? bare.substr(last + 1) : bare;
