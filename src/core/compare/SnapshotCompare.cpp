@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "core/snapshot/ExtendedVolume.h"
+#include "core/snapshot/SnapshotLine.h"
 #include "core/snapshot/SnapshotNames.h"
 #include "core/support/Compare.h"
 #include "core/support/FileNames.h"
@@ -21,23 +22,6 @@ struct TRunningFlagGuard {
   std::atomic<bool>& Flag;
   ~TRunningFlagGuard() { Flag.store(false); }
 };
-
-std::string_view TrimField(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-  return s;
-}
-
-// Field `index` (from 0) of a "|"-separated line, trimmed; false when the line has fewer.
-bool Field(std::string_view line, int index, std::string_view* field) {
-  for (int i = 0; i < index; ++i) {
-    const size_t bar = line.find('|');
-    if (bar == std::string_view::npos) return false;
-    line.remove_prefix(bar + 1);
-  }
-  *field = TrimField(line.substr(0, line.find('|')));
-  return true;
-}
 
 // Snapshot times count whole seconds and a daylight-saving change shifts every time by one
 // hour, so a difference of 3600 s (± 1 s) counts as none.
@@ -288,20 +272,15 @@ TDirectoryStats TThreadCompareSnapshots::CompareSnapshots_SearchSnapshot(const s
   while (!Stop() && SnapshotLines.ReadLine(&line)) {
     if (line.empty()) continue;
     if (line.front() != '|') {
-      std::string_view name, sizeText, dateText;
-      Field(line, 0, &name);
-      int64_t size = 0;
-      if (!Field(line, 1, &sizeText) || sizeText.empty() ||
-          std::from_chars(sizeText.data(), sizeText.data() + sizeText.size(), size).ptr !=
-              sizeText.data() + sizeText.size()) {
-        FailLine("the size \"" + std::string(sizeText) + "\" is not a whole number");
+      TSnapshotFileLine parsed;
+      std::string error;
+      if (!ParseSnapshotFileLine(line, &parsed, &error)) {
+        FailLine(error);
         break;
       }
-      TDateTime date = 0;
-      if (Field(line, 3, &dateText) && !StrToDateTimeX(dateText, &date)) {
-        FailLine("the date \"" + std::string(dateText) + "\" cannot be read");
-        break;
-      }
+      const std::string_view name = parsed.Name;
+      const int64_t size = parsed.Size;
+      const TDateTime date = parsed.DateM;
       if (!folder) {
         FailLine("a file line before the first folder line");
         break;
@@ -315,8 +294,7 @@ TDirectoryStats TThreadCompareSnapshots::CompareSnapshots_SearchSnapshot(const s
       own.Size += size;
       ++own.FilesCount;
     } else {
-      std::string_view folderPath;
-      Field(line.substr(1), 0, &folderPath);
+      const std::string_view folderPath = SnapshotFolderLinePath(line);
       if (folder && !folderPath.starts_with(current)) {
         SnapshotLines.UnreadLine();  // a sibling or an ancestor: the caller's
         break;

@@ -1,33 +1,10 @@
 #include "core/snapshot/SnapshotLoader.h"
 
-#include <charconv>
-
+#include "core/snapshot/SnapshotLine.h"
 #include "core/snapshot/SnapshotNames.h"
 
 namespace tarnfox {
 
-namespace {
-
-std::string_view TrimField(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-  return s;
-}
-
-// The first `count` fields of a "|"-separated line, trimmed, in one pass; returns how many
-// the line has (at most `count`).
-int SplitFields(std::string_view line, std::string_view* fields, int count) {
-  int n = 0;
-  while (n < count) {
-    const size_t bar = line.find('|');
-    fields[n++] = TrimField(line.substr(0, bar));
-    if (bar == std::string_view::npos) break;
-    line.remove_prefix(bar + 1);
-  }
-  return n;
-}
-
-}  // namespace
 
 void TSnapshotLoader::Fail(const std::string& reason) {
   if (Error.empty()) Error = "line " + std::to_string(Lines.LineNumber()) + ": " + reason;
@@ -64,21 +41,15 @@ TDirectoryStats TSnapshotLoader::DiskTreeMap_SearchSnapShot(const std::string* p
   while (Lines.ReadLine(&line)) {
     if (line.empty()) continue;
     if (line.front() != '|') {
-      std::string_view fields[4];
-      const int count = SplitFields(line, fields, 4);
-      const std::string_view name = fields[0], sizeText = fields[1], dateText = fields[3];
-      int64_t size = 0;
-      if (count < 2 || sizeText.empty() ||
-          std::from_chars(sizeText.data(), sizeText.data() + sizeText.size(), size).ptr !=
-              sizeText.data() + sizeText.size()) {
-        Fail("the size \"" + std::string(sizeText) + "\" is not a whole number");
+      TSnapshotFileLine parsed;
+      std::string error;
+      if (!ParseSnapshotFileLine(line, &parsed, &error)) {
+        Fail(error);
         return subtree;
       }
-      TDateTime date = 0;
-      if (count >= 4 && !StrToDateTimeX(dateText, &date)) {
-        Fail("the date \"" + std::string(dateText) + "\" cannot be read");
-        return subtree;
-      }
+      const std::string_view name = parsed.Name;
+      const int64_t size = parsed.Size;
+      const TDateTime date = parsed.DateM;
       ++own.FilesCount;
       own.Size += size;
       TDiskTreeMapEntry* file = Tree.TreeMapEntries.Add();
@@ -91,8 +62,7 @@ TDirectoryStats TSnapshotLoader::DiskTreeMap_SearchSnapShot(const std::string* p
       continue;
     }
 
-    std::string_view folderPath;
-    SplitFields(line.substr(1), &folderPath, 1);
+    const std::string_view folderPath = SnapshotFolderLinePath(line);
     const bool topCall = path == nullptr;
     if (topCall && RootTaken) {
       Fail("a folder outside the snapshot's root folder");

@@ -1,0 +1,56 @@
+#include "core/snapshot/SnapshotLine.h"
+
+#include <charconv>
+
+namespace tarnfox {
+
+namespace {
+
+std::string_view TrimField(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+  return s;
+}
+
+// The first `count` fields, trimmed, in one pass; returns how many the line has.
+int SplitFields(std::string_view line, std::string_view* fields, int count) {
+  int n = 0;
+  while (n < count) {
+    const size_t bar = line.find('|');
+    fields[n++] = TrimField(line.substr(0, bar));
+    if (bar == std::string_view::npos) break;
+    line.remove_prefix(bar + 1);
+  }
+  return n;
+}
+
+}  // namespace
+
+bool ParseSnapshotFileLine(std::string_view line, TSnapshotFileLine* out, std::string* error) {
+  std::string_view fields[4];
+  const int count = SplitFields(line, fields, 4);
+  const std::string_view sizeText = fields[1];
+  out->Name = fields[0];
+  out->Size = 0;
+  out->DateM = 0;
+  if (count < 2 || sizeText.empty() ||
+      std::from_chars(sizeText.data(), sizeText.data() + sizeText.size(), out->Size).ptr !=
+          sizeText.data() + sizeText.size()) {
+    *error = "the size \"" + std::string(sizeText) + "\" is not a whole number";
+    return false;
+  }
+  if (count >= 4 && !StrToDateTimeX(fields[3], &out->DateM)) {
+    *error = "the date \"" + std::string(fields[3]) + "\" cannot be read";
+    return false;
+  }
+  return true;
+}
+
+std::string_view SnapshotFolderLinePath(std::string_view line) {
+  if (!line.empty() && line.front() == '|') line.remove_prefix(1);
+  std::string_view path;
+  SplitFields(line, &path, 1);
+  return path;
+}
+
+}  // namespace tarnfox
