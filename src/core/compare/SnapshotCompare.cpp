@@ -18,11 +18,6 @@ namespace {
 
 constexpr std::string_view kBodyMarker = "|files.v2|";
 
-struct TRunningFlagGuard {
-  std::atomic<bool>& Flag;
-  ~TRunningFlagGuard() { Flag.store(false); }
-};
-
 // Snapshot times count whole seconds and a daylight-saving change shifts every time by one
 // hour, so a difference of 3600 s (± 1 s) counts as none.
 float WithoutHourShift(float seconds) {

@@ -31,4 +31,11 @@ class TScanControl {
   int PauseStepMilliseconds = 500;
 };
 
+// Clears a worker's running flag however its body is left, a failure included, so that the
+// polling loop always ends.
+struct TRunningFlagGuard {
+  std::atomic<bool>& Flag;
+  ~TRunningFlagGuard() { Flag.store(false); }
+};
+
 }  // namespace tarnfox

@@ -13,12 +13,6 @@ namespace tarnfox {
 
 namespace {
 constexpr std::string_view kBodyMarker = "|files.v2|";
-
-// Clears threadRunning however Execute is left.
-struct TRunningFlagGuard {
-  std::atomic<bool>& Flag;
-  ~TRunningFlagGuard() { Flag.store(false); }
-};
 }  // namespace
 
 TThreadDiskTreemap::~TThreadDiskTreemap() { Join(); }
