@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <future>
 
 #include "core/snapshot/ExtendedVolume.h"
 #include "core/snapshot/SnapshotLine.h"
@@ -141,6 +142,20 @@ void TThreadCompareSnapshots::Execute() {
       return;
     }
 
+    // The left snapshot is read by a second reader on the other core while this one reads the
+    // right side: reading is most of a comparison's time.
+    TThreadCompareSnapshots leftReader(Platform, UI, Control);
+    std::future<bool> leftRead = std::async(std::launch::async, [&] {
+      return leftReader.ReadSnapshot(LeftSource, leftReader.Left);
+    });
+    // Whatever way Execute is left, the reader must be done before it goes away.
+    struct TWait {
+      std::future<bool>& Future;
+      ~TWait() {
+        if (Future.valid()) Future.wait();
+      }
+    } waitForLeft{leftRead};
+
     Control.SetThreadStatusA("Processing right snapshot...");
     if (rightIsFile) {
       if (!ReadSnapshot(RightSource, Right)) return;
@@ -151,7 +166,11 @@ void TThreadCompareSnapshots::Execute() {
     if (Stop()) return;
 
     Control.SetThreadStatusA("Processing left snapshot...");
-    if (!ReadSnapshot(LeftSource, Left)) return;
+    if (!leftRead.get()) {
+      ErrorMessage = leftReader.ErrorMessage;
+      return;
+    }
+    Left = std::move(leftReader.Left);
     SnapshotLines.Clear();
     if (Stop()) return;
 
@@ -161,11 +180,27 @@ void TThreadCompareSnapshots::Execute() {
         return a->OwnerFolder->Idx < b->OwnerFolder->Idx;
       return CompareNames(a->FileName, b->FileName) < 0;
     };
+    // Both readers append files folder by folder in folder order, so sorting each folder's run
+    // by name is enough (and far cheaper than sorting a million entries as one list).
+    const auto sortFiles = [&](std::vector<TFileEntry*>& files) {
+      const auto byFolder = [](const TFileEntry* a, const TFileEntry* b) {
+        return a->OwnerFolder->Idx < b->OwnerFolder->Idx;
+      };
+      if (!std::is_sorted(files.begin(), files.end(), byFolder)) {
+        std::sort(files.begin(), files.end(), byFolderThenName);
+        return;
+      }
+      for (auto run = files.begin(); run != files.end();) {
+        const auto end = std::upper_bound(run, files.end(), *run, byFolder);
+        std::sort(run, end, byFolderThenName);
+        run = end;
+      }
+    };
     Control.SetThreadStatusA("Sorting files list 1...");
-    std::sort(Left.Files.begin(), Left.Files.end(), byFolderThenName);
+    sortFiles(Left.Files);
     if (Stop()) return;
     Control.SetThreadStatusA("Sorting files list 2...");
-    std::sort(Right.Files.begin(), Right.Files.end(), byFolderThenName);
+    sortFiles(Right.Files);
     if (Stop()) return;
 
     LeftInScope.assign(static_cast<size_t>(Left.Folders.Count()), 1);

@@ -79,6 +79,11 @@ class TCompareSide {
   std::vector<std::string> KeyPaths;
   char Separator = '/';
 
+  TCompareSide() = default;
+  // Moving keeps every record and file at its address, so pointers between them stay valid.
+  TCompareSide(TCompareSide&&) = default;
+  TCompareSide& operator=(TCompareSide&&) = default;
+
   void Clear();
   TDirectoryEntry* Folder(int32_t idx) const { return Folders[idx - 1]; }
 };

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tarnfox {
@@ -21,6 +22,20 @@ class TSegmentedPool {
   ~TSegmentedPool() { Clear(); }
   TSegmentedPool(const TSegmentedPool&) = delete;
   TSegmentedPool& operator=(const TSegmentedPool&) = delete;
+  // Moving hands the blocks over: objects keep their addresses.
+  TSegmentedPool(TSegmentedPool&& other) noexcept
+      : Blocks(std::move(other.Blocks)), Size(std::exchange(other.Size, 0)) {
+    other.Blocks.clear();
+  }
+  TSegmentedPool& operator=(TSegmentedPool&& other) noexcept {
+    if (this != &other) {
+      Clear();
+      Blocks = std::move(other.Blocks);
+      Size = std::exchange(other.Size, 0);
+      other.Blocks.clear();
+    }
+    return *this;
+  }
 
   int32_t Count() const { return static_cast<int32_t>(Size); }
   T* operator[](int32_t index) const {
@@ -54,9 +69,23 @@ class TSegmentedPool {
   uint32_t Size = 0;
 };
 
-// NUL-terminated copies of names, packed into 64 KiB chunks.
+// NUL-terminated copies of names, packed into 64 KiB chunks. Moving hands the chunks over;
+// the names keep their addresses.
 class TNameArena {
  public:
+  TNameArena() = default;
+  TNameArena(TNameArena&& other) noexcept
+      : Chunks(std::move(other.Chunks)),
+        Next(std::exchange(other.Next, nullptr)),
+        Free(std::exchange(other.Free, 0)) {}
+  TNameArena& operator=(TNameArena&& other) noexcept {
+    Chunks = std::move(other.Chunks);
+    Next = std::exchange(other.Next, nullptr);
+    Free = std::exchange(other.Free, 0);
+    other.Chunks.clear();
+    return *this;
+  }
+
   const char* Store(std::string_view name) {
     const size_t need = name.size() + 1;
     if (need > Free) {
