@@ -31,12 +31,18 @@
 #include "core/snapshot/SnapshotFiles.h"
 #include "core/support/FileNames.h"
 #include "core/support/Replace.h"
+#include "core/snapshot/SnapshotCatalogue.h"
+#include "gui/compare/CompareSnapshotsView.h"
+#include "gui/stats/FileStatisticsView.h"
+#include "gui/stats/FolderStatisticsView.h"
+#include "gui/stats/OverviewView.h"
 #include "gui/treemap/DiskTreeMapView.h"
 #include "gui/treemap/TreemapCanvas.h"
 #include "gui/treemap/TreemapDebugPanel.h"
 #include "gui/widgets/FadingPopup.h"
 #include "gui/widgets/IconCache.h"
 #include "gui/widgets/PleaseWait.h"
+#include "gui/widgets/SelectVolumes.h"
 
 namespace tarnfox {
 
@@ -117,8 +123,10 @@ void TFormMain::FormCreate() {
 
   pcMain = Named(new QStackedWidget(this), "pcMain");
   setCentralWidget(pcMain);
+  Catalogue = std::make_unique<TSnapshotCatalogue>(Platform, Ui);
   tsDiskX = BuildAnalysisPage();
   pcMain->addWidget(tsDiskX);
+  BuildCompareSnapshotsPage();
   tsDebug = BuildDebugPage();
   pcMain->addWidget(tsDebug);
   tsSettingsCache = BuildSettingsCachePage();
@@ -164,13 +172,20 @@ QWidget* TFormMain::BuildAnalysisPage() {
   panelMainSwitch = Named(new QWidget(page), "panelMainSwitch");
   auto* switchLayout = new QHBoxLayout(panelMainSwitch);
   switchLayout->setContentsMargins(6, 2, 6, 2);
-  btnTreeMap = Named(new QToolButton(panelMainSwitch), "btnTreeMap");
-  btnTreeMap->setText(" TreeMap");
-  btnTreeMap->setCheckable(true);
+  auto viewButton = [&](const char* name, const char* text) {
+    auto* button = Named(new QToolButton(panelMainSwitch), name);
+    button->setText(text);
+    button->setCheckable(true);
+    button->setAutoExclusive(true);
+    switchLayout->addWidget(button);
+    connect(button, &QToolButton::clicked, this, [this, button] { miToolsMenuGenericClick(button); });
+    return button;
+  };
+  btnTreeMap = viewButton("btnTreeMap", " TreeMap");
   btnTreeMap->setChecked(true);
-  btnTreeMap->setAutoExclusive(true);
-  switchLayout->addWidget(btnTreeMap);
-  connect(btnTreeMap, &QToolButton::clicked, this, [this] { miToolsMenuGenericClick(btnTreeMap); });
+  btnDirectoryStatistics = viewButton("btnDirectoryStatistics", " Folder Statistics");
+  btnFileStatistics = viewButton("btnFileStatistics", " File Statistics");
+  btnOverview = viewButton("btnOverview", " Overview");
   switchLayout->addStretch(1);
   bTreeMap_SaveAsSnapshot3 = Named(new QToolButton(panelMainSwitch), "bTreeMap_SaveAsSnapshot3");
   bTreeMap_SaveAsSnapshot3->setText("Save snapshot");
@@ -183,7 +198,9 @@ QWidget* TFormMain::BuildAnalysisPage() {
       Named(new QToolButton(panelMainSwitch), "bTreeMap_CompareSnapshotWith");
   bTreeMap_CompareSnapshotWith->setToolTip("Compare snapshot with...");
   bTreeMap_CompareSnapshotWith->setEnabled(false);
-  bTreeMap_CompareSnapshotWith->hide();  // the snapshot comparison page is not built yet
+  bTreeMap_CompareSnapshotWith->setText("Compare snapshot with...");
+  connect(bTreeMap_CompareSnapshotWith, &QToolButton::clicked, this,
+          [this] { bSnapshot_CompareWithClick(); });
   switchLayout->addWidget(bTreeMap_CompareSnapshotWith);
   panelMainSwitch->hide();
   layout->addWidget(panelMainSwitch);
@@ -194,8 +211,99 @@ QWidget* TFormMain::BuildAnalysisPage() {
   treemapLayout->setContentsMargins(0, 0, 0, 0);
   treemapLayout->addWidget(TreeMapView);
   pcDisk->addWidget(tsTreeMap);
+  tsDirectoryStatistics = new TFolderStatisticsView(*CoreObjects);
+  tsFileStatistics = new TFileStatisticsView(*CoreObjects);
+  tsVolumeStatistics = new TOverviewView(*CoreObjects);
+  pcDisk->addWidget(tsDirectoryStatistics);
+  pcDisk->addWidget(tsFileStatistics);
+  pcDisk->addWidget(tsVolumeStatistics);
   layout->addWidget(pcDisk, 1);
+  ConnectStatisticsToScans();
   return page;
+}
+
+void TFormMain::BuildCompareSnapshotsPage() {
+  tsCompareSnapshots = Named(new QWidget(), "tsCompareSnapshots");
+  auto* layout = new QVBoxLayout(tsCompareSnapshots);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* bar = new QHBoxLayout();
+  auto* back = Named(new QToolButton(tsCompareSnapshots), "bCompareSnapshotsBack");
+  back->setText(" << Back");
+  bar->addWidget(back);
+  bar->addStretch(1);
+  layout->addLayout(bar);
+  CompareSnapshotsView = new TFormCompareSnapshots(*this, tsCompareSnapshots);
+  CompareSnapshotsView->SelectSource = [this](bool right) {
+    return SelectSource(/*snapshotsOnly=*/!right, QString());
+  };
+  layout->addWidget(CompareSnapshotsView, 1);
+  pcMain->addWidget(tsCompareSnapshots);
+  connect(back, &QToolButton::clicked, this, [this, back] { miToolsMenuGenericClick(back); });
+}
+
+QString TFormMain::SelectSource(bool snapshotsOnly, const QString& filter) {
+  TFormSelectVolumes dialog(Platform, Ui, *Catalogue, Core().SnapshotsFolder, this);
+  dialog.FlagForceSelectSnapshot = snapshotsOnly;
+  if (snapshotsOnly) dialog.SetDirectoryPageVisible(false);
+  if (!filter.isEmpty() && !filter.contains(".snapshot")) {
+    if (auto* edit = dialog.findChild<QLineEdit*>("edFilter")) edit->setText(filter);
+    dialog.FlagCustomVolumeX = true;
+  }
+  if (dialog.exec() != QDialog::Accepted) return {};
+  return QString::fromStdString(dialog.ChosenText());
+}
+
+void TFormMain::bTreeMap_SelectVolumesClick() {
+  if (OperationInProgress()) {
+    PopupMsg("Another operation is in progress");
+    return;
+  }
+  const QString chosen = SelectSource(false, TreeMapView->edTreemapDirectory->text());
+  if (chosen.isEmpty()) return;
+  TreeMapView->edTreemapDirectory->setText(chosen);
+  TreeMapView->bStartTreemapClick();
+}
+
+void TFormMain::bSnapshot_CompareWithClick() {
+  TTarnfoxCore& core = Core();
+  {
+    std::lock_guard lock(core.Tree.TreeLock);
+    if (core.Tree.TreeMapEntries.Count() == 0) return;
+  }
+  const QString folderBox = TreeMapView->edTreemapDirectory->text();
+  const QString chosen = SelectSource(true, folderBox);
+  if (chosen.isEmpty()) return;
+  QString right = folderBox;
+  if (!core.CurrentSnapshotFile.empty() && core.CurrentSnapshotRoot == folderBox.toStdString()) {
+    const std::string& file = core.CurrentSnapshotFile;
+    right = QString::fromStdString(file.substr(file.find_last_of('/') + 1));
+  }
+  pcMain->setCurrentWidget(tsCompareSnapshots);
+  CompareSnapshotsView->CompareWith(chosen, right);
+}
+
+// The statistics follow the scan: emptied before it (their rows point into the tree), the
+// filters and the overview refreshed with every picture update and at the end.
+void TFormMain::ConnectStatisticsToScans() {
+  TreeMapView->OnResetViews = [this] {
+    tsDirectoryStatistics->Clear();
+    tsFileStatistics->Clear();
+  };
+  const auto baseRedraw = TreeMapView->OnRedraw;
+  TreeMapView->OnRedraw = [this, baseRedraw](bool final) {
+    if (baseRedraw) baseRedraw(final);
+    if (!final) {
+      tsDirectoryStatistics->bDirectoryAnalysis_ApplyFilterClick();
+      tsFileStatistics->FilterFiles();
+      tsVolumeStatistics->bShowOverviewClick();
+    }
+  };
+  TreeMapView->OnScanCompleted = [this] {
+    bTreeMap_CompareSnapshotWith->setEnabled(true);
+    tsDirectoryStatistics->Refresh();
+    tsFileStatistics->FilterFiles();
+    tsVolumeStatistics->bShowOverviewClick();
+  };
 }
 
 QWidget* TFormMain::BuildDebugPage() {
@@ -393,9 +501,18 @@ void TFormMain::BuildMenus() {
   QAction* quit = file->addAction("E&xit");
   connect(quit, &QAction::triggered, this, &QWidget::close);
   QMenu* view = menuBar()->addMenu("&View");
-  QAction* treemap = view->addAction("TreeMap");
-  treemap->setObjectName("miTreeMap");
-  connect(treemap, &QAction::triggered, this, [this, treemap] { miToolsMenuGenericClick(treemap); });
+  for (auto [name, text] : {std::pair{"miTreeMap", "TreeMap"},
+                            std::pair{"miDirectoryStatistics", "Folder Statistics"},
+                            std::pair{"miFileStatistics", "File Statistics"},
+                            std::pair{"miOverview", "Overview"}}) {
+    QAction* action = view->addAction(text);
+    action->setObjectName(name);
+    connect(action, &QAction::triggered, this, [this, action] { miToolsMenuGenericClick(action); });
+  }
+  QMenu* tools = menuBar()->addMenu("&Tools");
+  QAction* compare = tools->addAction("Compare Snapshots");
+  compare->setObjectName("miCompareSnapshots");
+  connect(compare, &QAction::triggered, this, [this, compare] { miToolsMenuGenericClick(compare); });
   QMenu* options = menuBar()->addMenu("&Options");
   QAction* treemapSettings = options->addAction("Treemap");
   treemapSettings->setObjectName("miSettingsTreemap");
@@ -423,6 +540,11 @@ void TFormMain::FormShow() {
   TTreemapCanvas* canvas = TreeMapView->imageDiskTreemap;
   canvas->FolderPicture = Icons->FolderIcon();
   canvas->FileIcon = [this](const QString& name) { return Icons->GetIconForFile(name, false); };
+  tsFileStatistics->IconForFile = [this](const QString& name) {
+    return Icons->GetIconForFile(name, false);
+  };
+  tsDirectoryStatistics->ShowExtraColumns =
+      findChild<QCheckBox*>("cbShowExtraDirectoryStatisticsColumns")->isChecked();
   canvas->DebugPen = std::find(Options.Arguments.begin(), Options.Arguments.end(), "debug") !=
                      Options.Arguments.end();
   TreeMapView->cbIncludeFreeSpace->setChecked(cbIncludeFreeSpaceSetting->isChecked());
@@ -477,6 +599,7 @@ void TFormMain::UpdateActiveListview() {
   if (pcMain->currentWidget() == tsDiskX && pcDisk->currentWidget() == tsTreeMap &&
       !TreeMapView->Scanning())
     TreeMapView->imageDiskTreemap->DiskTreeMap_UpdateScreen();
+  tsFileStatistics->IconsReady();
 }
 
 // ---- pages ----
@@ -497,6 +620,32 @@ void TFormMain::miToolsMenuGenericClick(QObject* sender) {
     ShowTreeViewPage(tsTreeMap);
     panelMainSwitch->show();
     return;
+  }
+  if (name == "miCompareSnapshots") {
+    pcMain->setCurrentWidget(tsCompareSnapshots);
+    return;
+  }
+  if (name == "bCompareSnapshotsBack") {
+    ShowTreeViewPage(tsTreeMap);
+    panelMainSwitch->show();
+    return;
+  }
+  const struct {
+    const char* Menu;
+    QToolButton* Button;
+    QWidget* Page;
+  } views[] = {{"miDirectoryStatistics", btnDirectoryStatistics, tsDirectoryStatistics},
+               {"miFileStatistics", btnFileStatistics, tsFileStatistics},
+               {"miOverview", btnOverview, tsVolumeStatistics}};
+  for (const auto& view : views) {
+    if (name == view.Menu || sender == view.Button) {
+      pcMain->setCurrentWidget(tsDiskX);
+      pcDisk->setCurrentWidget(view.Page);
+      view.Button->setChecked(true);
+      panelMainSwitch->show();
+      if (view.Page == tsVolumeStatistics) tsVolumeStatistics->bShowOverviewClick();
+      return;
+    }
   }
   Ui.ShowMessage("Unknown sender");
 }

@@ -34,6 +34,11 @@ class TFormDiskTreeMap;
 class TFormPleaseWait;
 class TPopupNotifier;
 class TTavlinProject;
+class TFolderStatisticsView;
+class TFileStatisticsView;
+class TOverviewView;
+class TFormCompareSnapshots;
+class TSnapshotCatalogue;
 class TThreadIcons;
 
 struct TMainWindowOptions {
@@ -91,6 +96,14 @@ class TFormMain : public QMainWindow {
   QWidget* tsSettingsCache = nullptr;
   QWidget* panelMainSwitch = nullptr;
   QToolButton* btnTreeMap = nullptr;
+  QToolButton* btnDirectoryStatistics = nullptr;
+  QToolButton* btnFileStatistics = nullptr;
+  QToolButton* btnOverview = nullptr;
+  TFolderStatisticsView* tsDirectoryStatistics = nullptr;
+  TFileStatisticsView* tsFileStatistics = nullptr;
+  TOverviewView* tsVolumeStatistics = nullptr;
+  QWidget* tsCompareSnapshots = nullptr;
+  TFormCompareSnapshots* CompareSnapshotsView = nullptr;
   QToolButton* bTreeMap_SaveAsSnapshot3 = nullptr;
   QToolButton* bTreeMap_CompareSnapshotWith = nullptr;
   QWidget* panelBottomStatus = nullptr;
@@ -151,6 +164,15 @@ class TFormMain : public QMainWindow {
   void ShowTreeViewPage(QWidget* page);
   void UpdateHoverMenu();
   void UpdateActiveListview();
+  void ConnectStatisticsToScans();
+  void BuildCompareSnapshotsPage();
+  // The source dialog; empty when cancelled.
+  QString SelectSource(bool snapshotsOnly, const QString& filter);
+ public:
+  // Compares the current tree with a snapshot the user picks.
+  void bSnapshot_CompareWithClick();
+  void bTreeMap_SelectVolumesClick();
+ private:
 
   TPlatform& Platform;
   TMainWindowOptions Options;
@@ -158,6 +180,7 @@ class TFormMain : public QMainWindow {
   std::unique_ptr<TTarnfoxCore> CoreObjects;
   TPopupNotifier* Popups = nullptr;
   TThreadIcons* Icons = nullptr;
+  std::unique_ptr<TSnapshotCatalogue> Catalogue;
   TFormDiskTreeMap* TreeMapView = nullptr;
   QTimer* TimerInit = nullptr;
   QTimer* TimerHandleMenu = nullptr;

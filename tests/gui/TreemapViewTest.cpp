@@ -79,8 +79,18 @@ TEST_F(TreemapViewTest, PixelsShowLevelsSelectionAndLabels) {
   ASSERT_TRUE(big && big->BoxInfo);
   const QPoint corner = Inside(big, 3, 3);
   EXPECT_EQ(Pixel(corner), QColor(Qt::white));
-  QTest::mouseMove(Canvas, corner);
-  QTest::mouseClick(Canvas, Qt::LeftButton, {}, corner);
+  // Sent straight to the picture: no button state left over from other tests can turn the
+  // hover into a drag or the click into a double-click.
+  QMouseEvent hover(QEvent::MouseMove, QPointF(corner), Canvas->mapToGlobal(QPointF(corner)),
+                    Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(Canvas, &hover);
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(corner), Canvas->mapToGlobal(QPointF(corner)),
+                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(Canvas, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(corner),
+                      Canvas->mapToGlobal(QPointF(corner)), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(Canvas, &release);
   EXPECT_EQ(View->Layout->Selection.SelectedFile, big);
   EXPECT_EQ(Pixel(corner), QColor(0x33, 0x33, 0xB3));
 

@@ -7,12 +7,11 @@ namespace tarnfox {
 namespace {
 
 // Kernel interfaces and bookkeeping mounts: nothing a user stores files on.
-constexpr std::array<std::string_view, 25> kPseudoTypes = {
-    "proc",      "sysfs",       "cgroup",          "cgroup2",     "devpts",
-    "devtmpfs",  "mqueue",      "securityfs",      "debugfs",     "tracefs",
-    "pstore",    "bpf",         "configfs",        "fusectl",     "hugetlbfs",
-    "autofs",    "binfmt_misc", "rpc_pipefs",      "nsfs",        "efivarfs",
-    "selinuxfs", "ramfs_none",  "fuse.gvfsd-fuse", "fuse.portal", "nfsd"};
+constexpr std::array<std::string_view, 24> kPseudoTypes = {
+    "proc",     "sysfs",      "cgroup",    "cgroup2",         "devpts",      "devtmpfs",
+    "mqueue",   "securityfs", "debugfs",   "tracefs",         "pstore",      "bpf",
+    "configfs", "fusectl",    "hugetlbfs", "autofs",          "binfmt_misc", "rpc_pipefs",
+    "nsfs",     "efivarfs",   "selinuxfs", "fuse.gvfsd-fuse", "fuse.portal", "nfsd"};
 
 bool IsUnder(std::string_view path, std::string_view folder) {
   return path == folder ||
@@ -39,9 +38,8 @@ std::string Unescape(std::string_view field) {
   std::string out;
   out.reserve(field.size());
   for (size_t i = 0; i < field.size(); ++i) {
-    if (field[i] == '\\' && i + 3 < field.size() + 0 + 1 && i + 3 <= field.size() - 0 &&
-        i + 3 < field.size() + 1 && IsOctalDigit(field[i + 1]) && IsOctalDigit(field[i + 2]) &&
-        IsOctalDigit(field[i + 3])) {
+    if (field[i] == '\\' && i + 3 < field.size() && IsOctalDigit(field[i + 1]) &&
+        IsOctalDigit(field[i + 2]) && IsOctalDigit(field[i + 3])) {
       out += static_cast<char>(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) |
                                (field[i + 3] - '0'));
       i += 3;
@@ -83,12 +81,14 @@ std::vector<TMountedFileSystem> ParseMountInfo(std::string_view mountinfoText) {
                                 std::string_view("-"));
     if (fields.size() < 6 || dash == fields.end() || fields.end() - dash < 3) continue;
     TMountedFileSystem mount{Unescape(fields[4]), Unescape(dash[2]), Unescape(dash[1])};
-    if (mount.MountPoint.empty() || mount.MountPoint[0] != '/' || IsPseudo(mount)) continue;
+    if (mount.MountPoint.empty() || mount.MountPoint[0] != '/') continue;
 
-    const auto same = std::find_if(mounts.begin(), mounts.end(), [&](const auto& m) {
-      return m.MountPoint == mount.MountPoint;
-    });
-    if (same != mounts.end()) {
+    // A later mount on the same point hides the earlier one, even when it is a pseudo one.
+    const auto same = std::find_if(mounts.begin(), mounts.end(),
+                                   [&](const auto& m) { return m.MountPoint == mount.MountPoint; });
+    if (IsPseudo(mount)) {
+      if (same != mounts.end()) mounts.erase(same);
+    } else if (same != mounts.end()) {
       *same = std::move(mount);
     } else {
       mounts.push_back(std::move(mount));

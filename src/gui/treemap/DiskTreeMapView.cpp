@@ -71,6 +71,11 @@ TFormDiskTreeMap::TFormDiskTreeMap(TFormMain& main, QWidget* parent)
   edTreemapDirectory->setObjectName("edTreemapDirectory");
   edTreemapDirectory->setMinimumWidth(260);
   bar->addWidget(edTreemapDirectory, 1);
+  bTreeMap_SelectVolumes = new QPushButton("Select volumes", panelTreemapTop);
+  bTreeMap_SelectVolumes->setObjectName("bTreeMap_SelectVolumes");
+  bar->addWidget(bTreeMap_SelectVolumes);
+  connect(bTreeMap_SelectVolumes, &QPushButton::clicked, this,
+          [this] { Main.bTreeMap_SelectVolumesClick(); });
   bStartTreemap = new QPushButton(" Scan", panelTreemapTop);
   bStartTreemap->setObjectName("bStartTreemap");
   bar->addWidget(bStartTreemap);

@@ -40,6 +40,7 @@ class TFormDiskTreeMap : public QWidget {
   QToolButton* bGoForward2 = nullptr;
   QToolButton* bSelectParent = nullptr;
   QLineEdit* edTreemapDirectory = nullptr;
+  QPushButton* bTreeMap_SelectVolumes = nullptr;
   QPushButton* bStartTreemap = nullptr;
   QPushButton* bCancelTreemap = nullptr;
   QCheckBox* cbIncludeFreeSpace = nullptr;
