@@ -5,6 +5,7 @@
 //   build/bench/compare_snapshots SNAPSHOT
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,14 @@ int main(int argc, char** argv) {
   worker.LeftSource = older;
   worker.RightSource = newer;
   start = std::chrono::steady_clock::now();
-  tarnfox::RunCompareSnapshots(worker, control, ui, 5);
+  // The phases of the run, as its status text shows them (printed with TARNFOX_BENCH_PHASES).
+  std::string lastPhase;
+  const bool phases = std::getenv("TARNFOX_BENCH_PHASES") != nullptr;
+  tarnfox::RunCompareSnapshots(worker, control, ui, 5, [&](const std::string& status) {
+    if (!phases || status.empty() || status[0] == '>' || status == lastPhase) return;
+    lastPhase = status;
+    std::printf("  %.3f s  %s\n", Seconds(start), status.c_str());
+  });
   const double compareSeconds = Seconds(start);
   size_t changed = 0;
   for (const auto& file : worker.MergedFiles) changed += file.Status != tarnfox::Status_Same;

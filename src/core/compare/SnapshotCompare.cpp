@@ -34,6 +34,27 @@ int CompareNames(std::string_view a, std::string_view b) {
   return a < b ? -1 : (b < a ? 1 : 0);
 }
 
+// Folder order, then name. Both readers append files folder by folder in folder order, so
+// sorting each folder's run by name is enough (far cheaper than one sort of a million).
+void SortFilesByFolderThenName(std::vector<TFileEntry*>& files) {
+  const auto byFolderThenName = [](const TFileEntry* a, const TFileEntry* b) {
+    if (a->OwnerFolder->Idx != b->OwnerFolder->Idx) return a->OwnerFolder->Idx < b->OwnerFolder->Idx;
+    return CompareNames(a->FileName, b->FileName) < 0;
+  };
+  const auto byFolder = [](const TFileEntry* a, const TFileEntry* b) {
+    return a->OwnerFolder->Idx < b->OwnerFolder->Idx;
+  };
+  if (!std::is_sorted(files.begin(), files.end(), byFolder)) {
+    std::sort(files.begin(), files.end(), byFolderThenName);
+    return;
+  }
+  for (auto run = files.begin(); run != files.end();) {
+    const auto end = std::upper_bound(run, files.end(), *run, byFolder);
+    std::sort(run, end, byFolderThenName);
+    run = end;
+  }
+}
+
 std::string ParentPath(const TFileEntry* file, char separator) {
   return file && file->OwnerFolder ? file->OwnerFolder->CalcPath(separator) : std::string();
 }
@@ -146,7 +167,9 @@ void TThreadCompareSnapshots::Execute() {
     // right side: reading is most of a comparison's time.
     TThreadCompareSnapshots leftReader(Platform, UI, Control);
     std::future<bool> leftRead = std::async(std::launch::async, [&] {
-      return leftReader.ReadSnapshot(LeftSource, leftReader.Left);
+      if (!leftReader.ReadSnapshot(LeftSource, leftReader.Left)) return false;
+      SortFilesByFolderThenName(leftReader.Left.Files);
+      return true;
     });
     // Whatever way Execute is left, the reader must be done before it goes away.
     struct TWait {
@@ -164,6 +187,8 @@ void TThreadCompareSnapshots::Execute() {
       LiveFolderPrefix = ForceTrailingBackslash(LowerCaseUtf8(RightSource));
     }
     if (Stop()) return;
+    Control.SetThreadStatusA("Sorting files list 2...");
+    SortFilesByFolderThenName(Right.Files);
 
     Control.SetThreadStatusA("Processing left snapshot...");
     if (!leftRead.get()) {
@@ -175,33 +200,7 @@ void TThreadCompareSnapshots::Execute() {
     if (Stop()) return;
 
     Control.SetThreadStatusA("Comparing snapshots...");
-    const auto byFolderThenName = [](const TFileEntry* a, const TFileEntry* b) {
-      if (a->OwnerFolder->Idx != b->OwnerFolder->Idx)
-        return a->OwnerFolder->Idx < b->OwnerFolder->Idx;
-      return CompareNames(a->FileName, b->FileName) < 0;
-    };
-    // Both readers append files folder by folder in folder order, so sorting each folder's run
-    // by name is enough (and far cheaper than sorting a million entries as one list).
-    const auto sortFiles = [&](std::vector<TFileEntry*>& files) {
-      const auto byFolder = [](const TFileEntry* a, const TFileEntry* b) {
-        return a->OwnerFolder->Idx < b->OwnerFolder->Idx;
-      };
-      if (!std::is_sorted(files.begin(), files.end(), byFolder)) {
-        std::sort(files.begin(), files.end(), byFolderThenName);
-        return;
-      }
-      for (auto run = files.begin(); run != files.end();) {
-        const auto end = std::upper_bound(run, files.end(), *run, byFolder);
-        std::sort(run, end, byFolderThenName);
-        run = end;
-      }
-    };
-    Control.SetThreadStatusA("Sorting files list 1...");
-    sortFiles(Left.Files);
-    if (Stop()) return;
-    Control.SetThreadStatusA("Sorting files list 2...");
-    sortFiles(Right.Files);
-    if (Stop()) return;
+    // Each side's files were sorted by its own reader, the left one on the other core.
 
     LeftInScope.assign(static_cast<size_t>(Left.Folders.Count()), 1);
     if (!LiveFolderPrefix.empty()) {
@@ -449,6 +448,9 @@ void TThreadCompareSnapshots::CompareSnapshots_Files() {
     return side.KeyPaths[static_cast<size_t>(f->OwnerFolder->Idx - 1)];
   };
 
+  // Consecutive files mostly share their folders: the folder order is worked out once per pair.
+  int32_t cachedLeft = -1, cachedRight = -1;
+  int cachedOrder = 0;
   size_t l = 0, r = 0;
   while (l < lf.size() || r < rf.size()) {
     if (l < lf.size() && !LeftInScope[static_cast<size_t>(lf[l]->OwnerFolder->Idx - 1)]) {
@@ -461,7 +463,14 @@ void TThreadCompareSnapshots::CompareSnapshots_Files() {
     } else if (r >= rf.size()) {
       c = -1;
     } else {
-      c = CompareDirectories101_with_CompareText(keyPath(Left, lf[l]), keyPath(Right, rf[r]), '/');
+      const int32_t leftFolder = lf[l]->OwnerFolder->Idx, rightFolder = rf[r]->OwnerFolder->Idx;
+      if (leftFolder != cachedLeft || rightFolder != cachedRight) {
+        cachedOrder = CompareDirectories101_with_CompareText(keyPath(Left, lf[l]),
+                                                             keyPath(Right, rf[r]), '/');
+        cachedLeft = leftFolder;
+        cachedRight = rightFolder;
+      }
+      c = cachedOrder;
       if (c == 0) c = CompareStringCI_101(lf[l]->FileName, rf[r]->FileName);
     }
     TMergedFileEntry& m = MergedFiles.emplace_back();

@@ -157,7 +157,7 @@ TEST_F(FolderStatisticsTest, ColumnClicksSortByTheColumnsOwnKey) {
   EXPECT_EQ(FolderStatisticsColumns(true).size(), 12u);
 }
 
-TEST_F(FolderStatisticsTest, ExportWritesTheDocumentedBytes) {
+TEST_F(FolderStatisticsTest, ExportWritesTheExactFileBytes) {
   std::lock_guard lock(Tree().TreeLock);
   Stats.Rebuild(Tree(), 1);
   Stats.SortOrDefault();

@@ -173,7 +173,7 @@ TEST_F(TreemapLayout, ThinChildKeepsOldGeometryAndTheNextUsesTheSameRectangle) {
   EXPECT_TRUE(UI.TakeMessages().empty());
 }
 
-TEST_F(TreemapLayout, InconsistentSizesGiveTheDocumentedMessages) {
+TEST_F(TreemapLayout, InconsistentSizesGiveTheirMessages) {
   struct Case {
     const char* name;
     int32_t w, h;
