@@ -264,6 +264,8 @@ void TFormDiskTreeMap::bStartTreemapClick() {
 
   SetControlsEnabled(false);
   Main.bTreeMap_SaveAsSnapshot3->setEnabled(false);
+  // Views drop their pointers into the tree before its entries are freed.
+  if (OnResetViews) OnResetViews();
   ResetTreeForScan(core);
   {
     std::lock_guard lock(core.Tree.TreeLock);
@@ -271,7 +273,6 @@ void TFormDiskTreeMap::bStartTreemapClick() {
     Layout->IncludeFreeSpace = cbIncludeFreeSpace->isChecked();
     Layout->DiskTreeMap_Reset(text, platform.FreeBytes(source));
   }
-  if (OnResetViews) OnResetViews();
   DiskTreeMap_CalculateGraph(true);
 
   QPointer<TFormPleaseWait> progress = new TFormPleaseWait(&Main, core.Control, &core.Tree.TreeLock);
