@@ -52,13 +52,18 @@ int main(int argc, char** argv) {
   start = std::chrono::steady_clock::now();
   layout.DiskTreeMap_CalculateGraph(true);
   const double relayoutSeconds = Seconds(start);
+  // The drawing alone, for orientation: the root and everything visible, once more.
+  start = std::chrono::steady_clock::now();
+  canvas.DiskTreeMap_UpdateGraphFor(core.Tree.Root(), false, true);
+  const double drawSeconds = Seconds(start);
   start = std::chrono::steady_clock::now();
   layout.bTreeMap_ZoomInOutClick(true);
   const double zoomSeconds = Seconds(start);
 
-  std::printf("entries %d; scan %.3f s; full relayout and draw %.3f s (%.1f %% of the scan, target 5 %%); "
-              "zoom step %.4f s (%.2f %% of the scan, target 1 %%)\n",
+  std::printf("entries %d; scan %.3f s; full relayout and draw %.3f s (%.1f %% of the scan, target 5 %%; "
+              "of which drawing %.3f s); zoom step %.4f s (%.2f %% of the scan, target 1 %%)\n",
               core.Tree.TreeMapEntries.Count(), scanSeconds, relayoutSeconds,
-              100 * relayoutSeconds / scanSeconds, zoomSeconds, 100 * zoomSeconds / scanSeconds);
+              100 * relayoutSeconds / scanSeconds, drawSeconds, zoomSeconds,
+              100 * zoomSeconds / scanSeconds);
   return 0;
 }
