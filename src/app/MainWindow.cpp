@@ -36,6 +36,7 @@
 #include "gui/stats/FileStatisticsView.h"
 #include "gui/stats/FolderStatisticsView.h"
 #include "gui/stats/OverviewView.h"
+#include "gui/stats/TreeSizeView.h"
 #include "gui/treemap/DiskTreeMapView.h"
 #include "gui/treemap/TreemapCanvas.h"
 #include "gui/treemap/TreemapDebugPanel.h"
@@ -183,6 +184,7 @@ QWidget* TFormMain::BuildAnalysisPage() {
   };
   btnTreeMap = viewButton("btnTreeMap", " TreeMap");
   btnTreeMap->setChecked(true);
+  btnTreeSize = viewButton("btnTreeSize", " TreeSize");
   btnDirectoryStatistics = viewButton("btnDirectoryStatistics", " Folder Statistics");
   btnFileStatistics = viewButton("btnFileStatistics", " File Statistics");
   btnOverview = viewButton("btnOverview", " Overview");
@@ -211,6 +213,11 @@ QWidget* TFormMain::BuildAnalysisPage() {
   treemapLayout->setContentsMargins(0, 0, 0, 0);
   treemapLayout->addWidget(TreeMapView);
   pcDisk->addWidget(tsTreeMap);
+  tsTreeSize = new TFormDirectoryAnalysisTreeSize(*CoreObjects);
+  tsTreeSize->setObjectName("tsTreeSize");
+  pcDisk->addWidget(tsTreeSize);
+  connect(tsTreeSize, &TFormDirectoryAnalysisTreeSize::StatusText, this,
+          [this](const QString& text) { SetStatus(nullptr, text); });
   tsDirectoryStatistics = new TFolderStatisticsView(*CoreObjects);
   tsFileStatistics = new TFileStatisticsView(*CoreObjects);
   tsVolumeStatistics = new TOverviewView(*CoreObjects);
@@ -286,9 +293,11 @@ void TFormMain::bSnapshot_CompareWithClick() {
 // filters and the overview refreshed with every picture update and at the end.
 void TFormMain::ConnectStatisticsToScans() {
   TreeMapView->OnResetViews = [this] {
+    tsTreeSize->DirectoryAnalysis_Init();
     tsDirectoryStatistics->Clear();
     tsFileStatistics->Clear();
   };
+  TreeMapView->OnStatisticsTick = [this] { tsTreeSize->DirectoryAnalysis_ProcessIncremental(false); };
   const auto baseRedraw = TreeMapView->OnRedraw;
   TreeMapView->OnRedraw = [this, baseRedraw](bool final) {
     if (baseRedraw) baseRedraw(final);
@@ -300,6 +309,10 @@ void TFormMain::ConnectStatisticsToScans() {
   };
   TreeMapView->OnScanCompleted = [this] {
     bTreeMap_CompareSnapshotWith->setEnabled(true);
+    {
+      std::lock_guard lock(Core().Tree.TreeLock);
+      tsTreeSize->DirectoryAnalysis_ProcessIncremental(true);
+    }
     tsDirectoryStatistics->Refresh();
     tsFileStatistics->FilterFiles();
     tsVolumeStatistics->bShowOverviewClick();
@@ -502,6 +515,7 @@ void TFormMain::BuildMenus() {
   connect(quit, &QAction::triggered, this, &QWidget::close);
   QMenu* view = menuBar()->addMenu("&View");
   for (auto [name, text] : {std::pair{"miTreeMap", "TreeMap"},
+                            std::pair{"miTreeSize", "TreeSize"},
                             std::pair{"miDirectoryStatistics", "Folder Statistics"},
                             std::pair{"miFileStatistics", "File Statistics"},
                             std::pair{"miOverview", "Overview"}}) {
@@ -585,7 +599,13 @@ void TFormMain::ProcessCommandLine(bool armed) {
   if (auto* rename = findChild<QLineEdit*>("edRenameDirectory"))
     rename->setText(QString::fromStdString(d.A));
   if (!armed) {
-    if (d.TreemapSwitch || edLastTreeMapTab->text() != "1") ShowTreeViewPage(tsTreeMap);
+    if (d.TreemapSwitch || edLastTreeMapTab->text() != "1") {
+      ShowTreeViewPage(tsTreeMap);
+    } else {
+      pcMain->setCurrentWidget(tsDiskX);
+      pcDisk->setCurrentWidget(tsTreeSize);
+      btnTreeSize->setChecked(true);
+    }
     return;
   }
   show();
@@ -634,7 +654,8 @@ void TFormMain::miToolsMenuGenericClick(QObject* sender) {
     const char* Menu;
     QToolButton* Button;
     QWidget* Page;
-  } views[] = {{"miDirectoryStatistics", btnDirectoryStatistics, tsDirectoryStatistics},
+  } views[] = {{"miTreeSize", btnTreeSize, tsTreeSize},
+               {"miDirectoryStatistics", btnDirectoryStatistics, tsDirectoryStatistics},
                {"miFileStatistics", btnFileStatistics, tsFileStatistics},
                {"miOverview", btnOverview, tsVolumeStatistics}};
   for (const auto& view : views) {
@@ -644,6 +665,7 @@ void TFormMain::miToolsMenuGenericClick(QObject* sender) {
       view.Button->setChecked(true);
       panelMainSwitch->show();
       if (view.Page == tsVolumeStatistics) tsVolumeStatistics->bShowOverviewClick();
+      if (view.Page == tsTreeSize) edLastTreeMapTab->setText("1");
       return;
     }
   }
