@@ -170,8 +170,18 @@ void TTreeSizeTree::GenerateTreeNodeText(TTreeModel& tree, TDirectoryEntry* entr
   if (!node) return;
   std::string size = FormatN(1, static_cast<double>(entry->TotalSize) / 1048576.0);
   if (MeasureText) {
-    // Padding by pixels, not characters, lines the sizes up in a proportional font.
-    while (MeasureText(size) < kMinSizeTextWidth) size.insert(size.begin(), ' ');
+    // Padding by pixels, not characters, lines the sizes up in a proportional font. Text is
+    // measured once per caption (measuring shapes the text, and there is a caption per folder).
+    if (SpaceWidth <= 0) SpaceWidth = std::max(1, MeasureText(" "));
+    // Digits are equally wide in user-interface fonts, so sizes of one shape ("0,000.0") share
+    // one width.
+    std::string shape = size;
+    for (char& c : shape)
+      if (c >= '0' && c <= '9') c = '0';
+    auto [known, added] = ShapeWidths.try_emplace(shape, 0);
+    if (added) known->second = MeasureText(shape);
+    const int missing = kMinSizeTextWidth - known->second;
+    if (missing > 0) size.insert(0, static_cast<size_t>((missing + SpaceWidth - 1) / SpaceWidth), ' ');
   }
   const std::string label =
       entry->ParentIdx ? std::string(entry->FolderName) : entry->CalcPath(tree.PathSeparator);

@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/model/TreeModel.h"
@@ -107,6 +108,8 @@ class TTreeSizeTree {
 
   IUserInterface& UI;
   TMeasureText MeasureText;
+  int SpaceWidth = 0;  // measured once
+  std::unordered_map<std::string, int> ShapeWidths;
   TTreeSizeNode TopNode;
   std::deque<TTreeSizeNode> Nodes;  // owns every node but the top one; addresses are stable
 };
