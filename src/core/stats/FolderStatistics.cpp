@@ -140,15 +140,7 @@ void TFolderStatistics::ColumnClick(TFolderColumn column) {
   Sort();
 }
 
-void TFolderStatistics::Sort() {
-  if (!SortState.Column) return;
-  const TFolderColumn column = *SortState.Column;
-  const int sign = SortState.Inverse ? -1 : 1;
-  std::stable_sort(Rows.begin(), Rows.end(),
-                   [column, sign](const TDirectoryEntry* a, const TDirectoryEntry* b) {
-                     return sign * CompareFolderRows(column, a, b) < 0;
-                   });
-}
+void TFolderStatistics::Sort() { SortRows(Rows, SortState, CompareFolderRows); }
 
 std::string FolderExportText(const std::vector<TDirectoryEntry*>& rows, char separator) {
   std::string out =

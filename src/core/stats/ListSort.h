@@ -3,7 +3,9 @@
 // own key.
 #pragma once
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace tarnfox {
 
@@ -37,5 +39,18 @@ struct TListSortState {
     Inverse = false;
   }
 };
+
+// Sorts rows by the state's column with compare(column, a, b) returning -1, 0 or 1; inverse
+// negates it. Stable, so equal rows keep their order. Nothing happens without a column.
+template <typename TColumn, typename TRecord, typename TCompare>
+void SortRows(std::vector<TRecord*>& rows, const TListSortState<TColumn>& state,
+              TCompare compare) {
+  if (!state.Column) return;
+  const TColumn column = *state.Column;
+  const int sign = state.Inverse ? -1 : 1;
+  std::stable_sort(rows.begin(), rows.end(), [&](const TRecord* a, const TRecord* b) {
+    return sign * compare(column, a, b) < 0;
+  });
+}
 
 }  // namespace tarnfox

@@ -239,14 +239,6 @@ void TTreeSizeChart::ColumnClick(TFolderColumn column) {
   Sort();
 }
 
-void TTreeSizeChart::Sort() {
-  if (!SortState.Column) return;
-  const TFolderColumn column = *SortState.Column;
-  const int sign = SortState.Inverse ? -1 : 1;
-  std::stable_sort(Rows.begin(), Rows.end(),
-                   [column, sign](const TDirectoryEntry* a, const TDirectoryEntry* b) {
-                     return sign * CompareTreeSizeChartRows(column, a, b) < 0;
-                   });
-}
+void TTreeSizeChart::Sort() { SortRows(Rows, SortState, CompareTreeSizeChartRows); }
 
 }  // namespace tarnfox

@@ -4,6 +4,7 @@
 
 #include "core/model/TreeModel.h"
 #include "core/support/UserInterface.h"
+#include "support/TreeBuilder.h"
 
 namespace tarnfox {
 namespace {
@@ -13,16 +14,7 @@ class TreeFixture : public ::testing::Test {
  protected:
   TDiskTreeMapEntry* Add(TDiskTreeMapEntry* parent, const char* name, int64_t size,
                          TEntryType type = EntryType_File) {
-    TDiskTreeMapEntry* e = Tree.TreeMapEntries.Add();
-    if (type == EntryType_File)
-      e->SetFileType(type);
-    else
-      e->SetFolderType(type);
-    Tree.TreeMapEntries.SetName(e, name);
-    e->SizeTotal = size;
-    e->ParentNodeIdx = parent;
-    if (parent) parent->ChildrenEntries.Add(e);
-    return e;
+    return testing::AddTestEntry(Tree, parent, name, size, type);
   }
   std::vector<std::string> ChildNames(const TDiskTreeMapEntry* e) {
     std::vector<std::string> names;

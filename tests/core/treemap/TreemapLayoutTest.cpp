@@ -5,6 +5,7 @@
 
 #include "core/support/UserInterface.h"
 #include "core/treemap/TreemapLayout.h"
+#include "support/TreeBuilder.h"
 
 namespace tarnfox {
 namespace {
@@ -27,16 +28,7 @@ class TreemapLayout : public ::testing::Test {
   }
   TDiskTreeMapEntry* Add(TDiskTreeMapEntry* parent, const char* name, int64_t size,
                          TEntryType type = EntryType_File) {
-    TDiskTreeMapEntry* e = Tree.TreeMapEntries.Add();
-    if (type == EntryType_File)
-      e->SetFileType(type);
-    else
-      e->SetFolderType(type);
-    Tree.TreeMapEntries.SetName(e, name);
-    e->SizeTotal = size;
-    e->ParentNodeIdx = parent;
-    parent->ChildrenEntries.Add(e);
-    return e;
+    return testing::AddTestEntry(Tree, parent, name, size, type);
   }
   // A root whose children have the given sizes (in this order) and a total of their sum.
   TDiskTreeMapEntry* Flat(const std::vector<int64_t>& sizes) {
@@ -268,7 +260,7 @@ TEST_F(TreemapLayout, BoxesExistFromFivePixelsAndSmallerOnesHideTheirSubtree) {
       {400, 400, true, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.canvasW << "x" << c.canvasH);
+    SCOPED_TRACE(::testing::Message() << c.canvasW << "x" << c.canvasH);
     root->BoxInfo->PixelsW = c.canvasW;
     root->BoxInfo->PixelsH = c.canvasH;
     Layout.DiskTreeMap_CalculatePixels(root, true);
@@ -291,7 +283,7 @@ TEST_F(TreemapLayout, FreeSpaceFollowsTheOptionAndKeepsTheSumsRight) {
   };
   const Case cases[] = {{true, true, kFree, 1}, {true, false, 0, 0}, {false, true, 0, 0}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.mountPoint << c.checked);
+    SCOPED_TRACE(::testing::Message() << c.mountPoint << c.checked);
     EXPECT_EQ(Layout.edTreemapDirectoryChange(c.mountPoint), c.mountPoint);
     Layout.IncludeFreeSpace = c.checked;
     Layout.DiskTreeMap_Reset("/media/usb", kFree);

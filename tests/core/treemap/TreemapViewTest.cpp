@@ -6,6 +6,7 @@
 #include "core/support/UserInterface.h"
 #include "core/treemap/TreemapLayout.h"
 #include "core/treemap/TreemapView.h"
+#include "support/TreeBuilder.h"
 
 namespace tarnfox {
 namespace {
@@ -57,7 +58,7 @@ TEST(TreemapView, ZoomStepMovesTheLaggingAxisOnly) {
       {1000, 1200, false, 1, 1200.f / 700},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.canvasW << "x" << c.canvasH << " in=" << c.zoomIn);
+    SCOPED_TRACE(::testing::Message() << c.canvasW << "x" << c.canvasH << " in=" << c.zoomIn);
     const TPointF f = ZoomStepFactors(Viewport(0, 0, c.canvasW, c.canvasH), c.zoomIn);
     EXPECT_FLOAT_EQ(f.X, c.fx);
     EXPECT_FLOAT_EQ(f.Y, c.fy);
@@ -168,18 +169,8 @@ class TreemapViewTree : public ::testing::Test {
  protected:
   TDiskTreeMapEntry* Add(TDiskTreeMapEntry* parent, const char* name, int64_t size,
                          TEntryType type) {
-    TDiskTreeMapEntry* e = Tree.TreeMapEntries.Add();
-    if (type == EntryType_File)
-      e->SetFileType(type);
-    else
-      e->SetFolderType(type);
-    Tree.TreeMapEntries.SetName(e, name);
-    e->SizeTotal = size;
-    e->ParentNodeIdx = parent;
-    if (parent) {
-      parent->ChildrenEntries.Add(e);
-      for (TDiskTreeMapEntry* a = parent; a; a = a->ParentNodeIdx) a->SizeTotal += size;
-    }
+    TDiskTreeMapEntry* e = testing::AddTestEntry(Tree, parent, name, size, type);
+    for (TDiskTreeMapEntry* a = parent; a; a = a->ParentNodeIdx) a->SizeTotal += size;
     return e;
   }
   TTreeModel Tree;
