@@ -282,8 +282,7 @@ void TFormMain::bSnapshot_CompareWithClick() {
   if (chosen.isEmpty()) return;
   QString right = folderBox;
   if (!core.CurrentSnapshotFile.empty() && core.CurrentSnapshotRoot == folderBox.toStdString()) {
-    const std::string& file = core.CurrentSnapshotFile;
-    right = QString::fromStdString(file.substr(file.find_last_of('/') + 1));
+    right = QString::fromStdString(ExtractFileName(core.CurrentSnapshotFile));
   }
   pcMain->setCurrentWidget(tsCompareSnapshots);
   CompareSnapshotsView->CompareWith(chosen, right);
@@ -757,7 +756,7 @@ bool TFormMain::SaveSnapshot(const std::string& target) { return tarnfox::SaveSn
 void TFormMain::bTreeMap_SaveAsSnapshotClick() {
   const std::string& current = Core().CurrentSnapshotFile;
   if (current.empty()) return;
-  const std::string name = current.substr(current.find_last_of('/') + 1);
+  const std::string name = ExtractFileName(current);
   Edit1->setText(QString::fromStdString(ReplaceAll(name, ".temp_snapshot", ".snapshot")));
   edSaveSnapshotComment->clear();
   CentreFloatingPanel(panelSaveSnapshot);

@@ -75,8 +75,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   // Everything else is the desktop program's work.
-  std::string exe = platform.ExecutablePath();
-  exe = exe.substr(0, exe.find_last_of('/') + 1) + "tarnfox-gui";
+  const std::string exe =
+      tarnfox::MakeFn(tarnfox::ExtractFileDir(platform.ExecutablePath()), "tarnfox-gui");
   const tarnfox::TStatus status = platform.ExecReplace(exe, args);
   std::fprintf(stderr, "tarnfox: %s\n", status.Message().c_str());
   return 2;

@@ -6,12 +6,6 @@ namespace tarnfox {
 
 namespace {
 
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 std::string XdgFolder(TPlatform& platform, const char* variable, const char* fallback) {
   std::string value = platform.GetEnv(variable);
   // The XDG rules ignore relative values.
@@ -29,7 +23,8 @@ bool IsInstalled(TPlatform& platform, const std::string& exeFolder) {
 
 std::string DetermineAppSettingsPath(TPlatform& platform, bool noInstall) {
   const std::string exe = platform.ExecutablePath();
-  const std::string exeFolder = FolderOf(exe);
+  const std::string exeDir = ExtractFileDir(exe);
+  const std::string exeFolder = exeDir.empty() ? std::string(".") : exeDir;
   std::string folder = exeFolder;
   if (!noInstall && IsInstalled(platform, exeFolder)) {
     // Both programs (the launcher and the desktop program) read the same marker.

@@ -7,6 +7,7 @@
 #include "core/snapshot/ExtendedVolume.h"
 #include "core/snapshot/SnapshotFiles.h"
 #include "core/snapshot/SnapshotLoader.h"
+#include "core/support/Compare.h"
 #include "core/support/FileNames.h"
 
 namespace tarnfox {
@@ -90,10 +91,25 @@ std::string ResolveScanSource(TTarnfoxCore& core, const std::string& sourceText)
   return source;
 }
 
-void ResetTreeForScan(TTarnfoxCore& core) {
-  core.Tree.ResetEntries();
+std::string PrepareScanSource(TTarnfoxCore& core, const std::string& sourceText) {
+  TPlatform& platform = core.Platform;
+  const std::string& current = core.CurrentSnapshotFile;
+  if (!current.empty() && platform.FileExists(current) &&
+      LowerCaseUtf8(current).find(".temp_snapshot") != std::string::npos)
+    (void)platform.DeleteFile(current);
+  core.CurrentSnapshotFile.clear();
+  core.CurrentSnapshotRoot.clear();
+  return ResolveScanSource(core, sourceText);
+}
+
+void ResetRecordsForScan(TTarnfoxCore& core) {
   core.Tree.ResetDirectories();
   core.Tree.PathSeparator = '/';
+}
+
+void ResetTreeForScan(TTarnfoxCore& core) {
+  core.Tree.ResetEntries();
+  ResetRecordsForScan(core);
   std::lock_guard lock(core.Tree.TreeLock);
   TDiskTreeMapEntry* freeSpace = core.Tree.TreeMapEntries[1];
   const int64_t freeBytes = core.Platform.FreeBytes(core.ScanSource).value_or(0);
@@ -107,18 +123,11 @@ TScanJobResult RunScanJob(TTarnfoxCore& core, const std::string& sourceText,
   core.Control.PauseRequested = false;
   if (sourceText.empty()) return result;
 
-  TPlatform& platform = core.Platform;
-  if (!core.CurrentSnapshotFile.empty() && platform.FileExists(core.CurrentSnapshotFile) &&
-      core.CurrentSnapshotFile.find(".temp_snapshot") != std::string::npos)
-    (void)platform.DeleteFile(core.CurrentSnapshotFile);
-  core.CurrentSnapshotFile.clear();
-  core.CurrentSnapshotRoot.clear();
-
-  const std::string source = ResolveScanSource(core, sourceText);
+  const std::string source = PrepareScanSource(core, sourceText);
   if (source.empty()) return result;
   core.ScanSource = source;
   result.Started = true;
-  result.FolderScan = platform.DirectoryExists(source);
+  result.FolderScan = core.Platform.DirectoryExists(source);
 
   ResetTreeForScan(core);
 

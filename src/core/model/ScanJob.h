@@ -64,7 +64,13 @@ std::string ResolveScanSource(TTarnfoxCore& core, const std::string& sourceText)
 TScanJobResult RunScanJob(TTarnfoxCore& core, const std::string& sourceText,
                           const TScanJobObserver& observer = {}, int tickMilliseconds = 100);
 
+// The steps before every job: the previous temporary snapshot is deleted and forgotten, then
+// the source text is resolved (ResolveScanSource). Empty when there is nothing to scan.
+std::string PrepareScanSource(TTarnfoxCore& core, const std::string& sourceText);
+
 // Resets the tree for a new job: entries (root and free space) and folder records.
 void ResetTreeForScan(TTarnfoxCore& core);
+// The folder-record half of that, for callers that reset the entries through the treemap.
+void ResetRecordsForScan(TTarnfoxCore& core);
 
 }  // namespace tarnfox

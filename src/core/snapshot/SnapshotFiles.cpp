@@ -13,11 +13,6 @@ constexpr std::string_view kTempExtension = ".temp_snapshot";
 constexpr std::string_view kSnapshotExtension = ".snapshot";
 
 
-std::string FolderPart(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return {};
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 }  // namespace
 
@@ -99,7 +94,7 @@ bool SaveSnapshot(TTarnfoxCore& core, std::string target) {
   if (target.find('/') == std::string::npos) target = MakeFn(core.AppSettingsPath, target);
 
   target = ForceUniqueFilename(ForceValidFullFilename(target), platform);
-  const std::string folder = FolderPart(target);
+  const std::string folder = ExtractFileDir(target);
   if (!folder.empty()) (void)platform.CreateDirectories(folder);
   if (!folder.empty() && !platform.DirectoryExists(folder)) {
     ui.ShowMessage("Snapshots folder could not be created");

@@ -58,6 +58,17 @@ std::string RemoveTrailingBackslash(std::string_view path) {
   return std::string(path);
 }
 
+std::string ExtractFileDir(std::string_view path) {
+  const size_t slash = path.find_last_of(kPathSeparator);
+  if (slash == std::string_view::npos) return {};
+  return std::string(slash == 0 ? path.substr(0, 1) : path.substr(0, slash));
+}
+
+std::string ExtractFileName(std::string_view path) {
+  const size_t slash = path.find_last_of(kPathSeparator);
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
 std::string DTFilename(std::string_view name, TDateTime now) {
   const size_t dot = ExtensionStart(name);
   std::string out(name.substr(0, dot));

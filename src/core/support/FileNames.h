@@ -22,6 +22,11 @@ std::string MakeFn(std::string_view folder, std::string_view name);
 std::string ForceTrailingBackslash(std::string_view path);
 // `path` without one final separator; "/" stays "/".
 std::string RemoveTrailingBackslash(std::string_view path);
+// The folder part of a path without its final separator ("/a/b" gives "/a", "/a" gives "/");
+// empty for a bare name.
+std::string ExtractFileDir(std::string_view path);
+// The part after the last separator ("/a/b.txt" gives "b.txt"); a bare name unchanged.
+std::string ExtractFileName(std::string_view path);
 
 // The name with a time stamp before its extension: "report.txt" at 2014-02-07 23:17:16.123
 // gives "report_20140207_231716_123.txt". No "_" is put after a name part that is empty or ends

@@ -252,12 +252,7 @@ void TFormDiskTreeMap::bStartTreemapClick() {
   if (text.empty()) return;
 
   TPlatform& platform = core.Platform;
-  if (!core.CurrentSnapshotFile.empty() && platform.FileExists(core.CurrentSnapshotFile) &&
-      QString::fromStdString(core.CurrentSnapshotFile).toLower().contains(".temp_snapshot"))
-    (void)platform.DeleteFile(core.CurrentSnapshotFile);
-  core.CurrentSnapshotFile.clear();
-  core.CurrentSnapshotRoot.clear();
-  const std::string source = ResolveScanSource(core, text);
+  const std::string source = PrepareScanSource(core, text);
   if (source.empty()) return;
   core.ScanSource = source;
   const bool folderScan = platform.DirectoryExists(source);
@@ -266,8 +261,9 @@ void TFormDiskTreeMap::bStartTreemapClick() {
   Main.bTreeMap_SaveAsSnapshot3->setEnabled(false);
   // Views drop their pointers into the tree before its entries are freed.
   if (OnResetViews) OnResetViews();
-  ResetTreeForScan(core);
+  ResetRecordsForScan(core);
   {
+    // The treemap resets the entries: root, free space, selection and history together.
     std::lock_guard lock(core.Tree.TreeLock);
     Layout->edTreemapDirectoryChange(platform.IsMountPoint(source));
     Layout->IncludeFreeSpace = cbIncludeFreeSpace->isChecked();

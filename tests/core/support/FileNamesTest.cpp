@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/support/FileNames.h"
@@ -38,6 +39,14 @@ TEST(SupportFileNames, JoiningAndTrailingSeparators) {
   const std::vector<std::pair<const char*, const char*>> removed = {
       {"", ""}, {"/", "/"}, {"/a", "/a"}, {"/a/", "/a"}, {"/a//", "/a/"}};
   for (const auto& [in, out] : removed) EXPECT_EQ(RemoveTrailingBackslash(in), out) << in;
+
+  // Folder and name parts: the root keeps its name, a bare name has no folder.
+  const std::vector<std::tuple<const char*, const char*, const char*>> parts = {
+      {"/a/b.txt", "/a", "b.txt"}, {"/b", "/", "b"}, {"b", "", "b"}, {"/a/", "/a", ""}};
+  for (const auto& [in, dir, name] : parts) {
+    EXPECT_EQ(ExtractFileDir(in), dir) << in;
+    EXPECT_EQ(ExtractFileName(in), name) << in;
+  }
 }
 
 TEST(SupportFileNames, DTFilenameStampsBeforeTheExtension) {
