@@ -2,22 +2,20 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <exception>
 #include <future>
 
+#include "core/model/JobRunner.h"
+#include "core/model/ListingPipeline.h"
 #include "core/snapshot/ExtendedVolume.h"
-#include "core/snapshot/SnapshotLine.h"
-#include "core/snapshot/SnapshotNames.h"
+#include "core/snapshot/SnapshotBodyReader.h"
 #include "core/support/Compare.h"
 #include "core/support/FileNames.h"
 
 namespace tarnfox {
 
 namespace {
-
-constexpr std::string_view kBodyMarker = "|files.v2|";
 
 // Snapshot times count whole seconds and a daylight-saving change shifts every time by one
 // hour, so a difference of 3600 s (± 1 s) counts as none.
@@ -73,14 +71,6 @@ std::string TMergedFileEntry::GetFileParentPathX2() const {
   return FileLeft ? GetFileParentPath_Left() : GetFileParentPath_Right();
 }
 
-void TCompareSide::Clear() {
-  Folders.Clear();
-  Files.clear();
-  FileStore.clear();
-  KeyPaths.clear();
-  Separator = '/';
-}
-
 void IdentifyMovedFiles(std::deque<TMergedFileEntry>& mergedFiles) {
   std::vector<TMergedFileEntry*> deleted, added;
   for (TMergedFileEntry& m : mergedFiles) {
@@ -126,19 +116,7 @@ void IdentifyMovedFiles(std::deque<TMergedFileEntry>& mergedFiles) {
 
 // ---- the worker ----
 
-TThreadCompareSnapshots::~TThreadCompareSnapshots() { Join(); }
-
-void TThreadCompareSnapshots::Start() {
-  Thread = std::thread([this] { Execute(); });
-}
-
-void TThreadCompareSnapshots::Join() {
-  if (Thread.joinable()) Thread.join();
-}
-
 void TThreadCompareSnapshots::Execute() {
-  threadRunning.store(true);
-  TRunningFlagGuard guard{threadRunning};
   try {
     Left.Clear();
     Right.Clear();
@@ -147,7 +125,6 @@ void TThreadCompareSnapshots::Execute() {
     LeftInScope.clear();
     LiveFolderPrefix.clear();
     ErrorMessage.clear();
-    Depth = 0;
     Control.SetThreadStatusA("");
 
     const bool rightIsFile = Platform.FileExists(RightSource);
@@ -183,7 +160,7 @@ void TThreadCompareSnapshots::Execute() {
     if (rightIsFile) {
       if (!ReadSnapshot(RightSource, Right)) return;
     } else {
-      CompareSnapshots_SearchDisk(RightSource, nullptr, Right);
+      ReadFolder(RightSource, Right);
       LiveFolderPrefix = ForceTrailingBackslash(LowerCaseUtf8(RightSource));
     }
     if (Stop()) return;
@@ -226,7 +203,6 @@ void TThreadCompareSnapshots::Execute() {
 }
 
 bool TThreadCompareSnapshots::ReadSnapshot(const std::string& fileName, TCompareSide& side) {
-  CurrentFile = fileName;
   const TStatus read = LoadExtendedVolume(Platform, UI, &SnapshotLines, fileName);
   // A truncated body would show everything after the fault as deleted or new.
   if (!read.ok()) {
@@ -234,169 +210,21 @@ bool TThreadCompareSnapshots::ReadSnapshot(const std::string& fileName, TCompare
     SnapshotLines.Clear();
     return false;
   }
-
-  std::string_view first;
-  SnapshotLines.Rewind();
-  if (SnapshotLines.ReadLine(&first) && !first.empty() && first.front() == '|') {
-    bool found = first == kBodyMarker;
-    std::string_view line;
-    while (!found && SnapshotLines.ReadLine(&line)) found = line == kBodyMarker;
-    if (!found) SnapshotLines.Rewind();
-  } else {
-    SnapshotLines.Rewind();
-  }
-  CompareSnapshots_SearchSnapshot(nullptr, nullptr, side);
+  SeekSnapshotBody(SnapshotLines);
+  TCompareSideSink sink(side);
+  TTreeFeed feed(sink);
+  std::string error;
+  if (!FeedFromSnapshotBody(SnapshotLines, Control, feed, &error) && !error.empty())
+    ErrorMessage = "Could not read snapshot " + fileName + ", " + error;
   SnapshotLines.Clear();
   return ErrorMessage.empty();
 }
 
-void TThreadCompareSnapshots::FailLine(const std::string& reason) {
-  if (ErrorMessage.empty())
-    ErrorMessage = "Could not read snapshot " + CurrentFile + ", line " +
-                   std::to_string(SnapshotLines.LineNumber()) + ": " + reason;
-}
-
-TDirectoryEntry* TThreadCompareSnapshots::AddFolder(TCompareSide& side, const std::string& name,
-                                                    TDirectoryEntry* parent) {
-  TDirectoryEntry* folder = side.Folders.Add(name);
-  folder->ParentIdx = parent;
-  folder->Level = Depth;
-  side.KeyPaths.push_back(folder->CalcPath('/'));
-  return folder;
-}
-
-void TThreadCompareSnapshots::StoreTotals(TDirectoryEntry* folder, const TDirectoryStats& own,
-                                          const TDirectoryStats& subtree) const {
-  folder->TotalSize = own.Size + subtree.Size;
-  folder->RootSize = own.Size;
-  folder->TotalDirs = own.DirectoriesCount + subtree.DirectoriesCount;
-  folder->RootDirs = own.DirectoriesCount;
-  folder->TotalFiles = own.FilesCount + subtree.FilesCount;
-  folder->RootFiles = own.FilesCount;
-  folder->Level = Depth;
-  folder->DateM = folder->DateC = 0;
-}
-
-TDirectoryStats TThreadCompareSnapshots::CompareSnapshots_SearchSnapshot(const std::string* path,
-                                                                         TDirectoryEntry* parent,
-                                                                         TCompareSide& side) {
-  const char sep = side.Separator;
-  TDirectoryEntry* folder = nullptr;
-  std::string current;  // the stored (escaped) path with its trailing separator
-  if (path) {
-    current = *path;
-    if (current.empty() || current.back() != sep) current.push_back(sep);
-    // An empty stored path gives an empty name, which the folder merge reports as corrupt.
-    std::string_view bare = *path;
-    if (bare.size() > 1 && bare.back() == sep) bare.remove_suffix(1);
-    const size_t last = bare.find_last_of(sep);
-    const std::string_view name =
-        parent && last != std::string_view::npos ? bare.substr(last + 1) : bare;
-    folder = AddFolder(side, UnescapeSnapshotName(name), parent);
-    Control.SetThreadStatusA(">" + folder->CalcPath(sep));
-  }
-
-  TDirectoryStats own, subtree;
-  std::string_view line;
-  while (!Stop() && SnapshotLines.ReadLine(&line)) {
-    if (line.empty()) continue;
-    if (line.front() != '|') {
-      TSnapshotFileLine parsed;
-      std::string error;
-      if (!ParseSnapshotFileLine(line, &parsed, &error)) {
-        FailLine(error);
-        break;
-      }
-      const std::string_view name = parsed.Name;
-      const int64_t size = parsed.Size;
-      const TDateTime date = parsed.DateM;
-      if (!folder) {
-        FailLine("a file line before the first folder line");
-        break;
-      }
-      TFileEntry& file = side.FileStore.emplace_back();
-      file.FileName = UnescapeSnapshotName(name);
-      file.OwnerFolder = folder;
-      file.Size = size;
-      file.DateM = date;
-      side.Files.push_back(&file);
-      own.Size += size;
-      ++own.FilesCount;
-    } else {
-      const std::string_view folderPath = SnapshotFolderLinePath(line);
-      if (folder && !folderPath.starts_with(current)) {
-        SnapshotLines.UnreadLine();  // a sibling or an ancestor: the caller's
-        break;
-      }
-      if (!folder && side.Folders.Count() == 0 && folderPath.ends_with('\\'))
-        side.Separator = '\\';  // taken on Windows
-      if (folder) {
-        ++own.DirectoriesCount;
-        ++Depth;
-      }
-      const std::string childPath(folderPath);
-      const TDirectoryStats child = CompareSnapshots_SearchSnapshot(&childPath, folder, side);
-      subtree.Size += child.Size;
-      subtree.FilesCount += child.FilesCount;
-      subtree.DirectoriesCount += child.DirectoriesCount;
-      if (folder) --Depth;
-    }
-    if (Control.WaitWhilePaused()) break;
-  }
-
-  if (!folder) return subtree;
-  StoreTotals(folder, own, subtree);
-  return {own.DirectoriesCount + subtree.DirectoriesCount, own.FilesCount + subtree.FilesCount,
-          own.Size + subtree.Size};
-}
-
-TDirectoryStats TThreadCompareSnapshots::CompareSnapshots_SearchDisk(const std::string& path,
-                                                                     TDirectoryEntry* parent,
-                                                                     TCompareSide& side) {
-  const std::string folderPath = ForceTrailingBackslash(path);
-  const std::string bare = RemoveTrailingBackslash(folderPath);
-  const size_t slash = bare.find_last_of('/');
-  const std::string name =
-      parent && slash != std::string::npos && bare.size() > 1 ? bare.substr(slash + 1) : bare;
-  TDirectoryEntry* folder = AddFolder(side, name, parent);
-  Control.SetThreadStatusA(">" + folderPath);
-
-  TDirectoryStats own, subtree;
-  std::vector<std::string> subfolders;
-  // A folder that cannot be listed stays in the list, empty.
-  (void)Platform.ListDirectory(folderPath, [&](const TListingItem& item) {
-    if (Control.WaitWhilePaused()) return false;
-    if (item.Attributes & faDirectory) {
-      if (!(item.Attributes & faReparsePoint)) subfolders.emplace_back(item.Name);
-      return true;
-    }
-    TFileEntry& file = side.FileStore.emplace_back();
-    file.FileName = std::string(item.Name);
-    file.OwnerFolder = folder;
-    file.Size = item.Size;
-    file.DateM = FileTimeToDateTime(item.LastWriteTime);
-    side.Files.push_back(&file);
-    own.Size += item.Size;
-    ++own.FilesCount;
-    return true;
-  });
-
-  std::sort(subfolders.begin(), subfolders.end(),
-            [](const std::string& a, const std::string& b) { return CompareNames(a, b) < 0; });
-  for (const std::string& sub : subfolders) {
-    if (Control.StopRequested()) break;
-    ++own.DirectoriesCount;
-    ++Depth;
-    const TDirectoryStats child = CompareSnapshots_SearchDisk(folderPath + sub, folder, side);
-    --Depth;
-    subtree.Size += child.Size;
-    subtree.FilesCount += child.FilesCount;
-    subtree.DirectoriesCount += child.DirectoriesCount;
-  }
-
-  StoreTotals(folder, own, subtree);
-  return {own.DirectoriesCount + subtree.DirectoriesCount, own.FilesCount + subtree.FilesCount,
-          own.Size + subtree.Size};
+void TThreadCompareSnapshots::ReadFolder(const std::string& path, TCompareSide& side) {
+  TCompareSideSink sink(side);
+  TTreeFeed feed(sink);
+  TListingPipeline pipeline(Platform, Control, ForceTrailingBackslash(path));
+  FeedFromListing(pipeline, Control, path, feed);
 }
 
 void TThreadCompareSnapshots::CompareSnapshots_Directories() {
@@ -502,15 +330,9 @@ void TThreadCompareSnapshots::CompareSnapshots_Files() {
 TCompareRunResult RunCompareSnapshots(TThreadCompareSnapshots& worker, TScanControl& control,
                                       IUserInterface& ui, int tickMilliseconds,
                                       const std::function<void(const std::string&)>& onTick) {
-  control.CancelRequested = false;
-  control.PauseRequested = false;
-  worker.threadRunning = true;
-  worker.Start();
-  while (worker.threadRunning.load()) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(tickMilliseconds));
-    if (onTick) onTick(control.GetThreadStatusA());
-  }
-  worker.Join();
+  TJobRunner runner(control);
+  runner.Start([&worker] { worker.Execute(); });
+  runner.RunToEnd(tickMilliseconds, onTick);
 
   TCompareRunResult result;
   result.Cancelled = control.StopRequested();

@@ -3,18 +3,17 @@
 // flat file list; one ordered pass merges the folders, another the files, and a last pass pairs
 // files that vanished in one place and appeared in another with the same size and time.
 //
-// Threads: TThreadCompareSnapshots::Execute runs on its own std::thread and is the only writer
-// of every list below while threadRunning is set. Readers wait until the flag drops.
+// Threads: TThreadCompareSnapshots::Execute runs on a TJobRunner's worker and is the only
+// writer of every list below until the runner has joined; readers read after that.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "core/compare/CompareSide.h"
 #include "core/model/ScanControl.h"
 #include "core/model/TreeModel.h"
 #include "core/platform/Platform.h"
@@ -67,40 +66,18 @@ class TMergedFileEntry {
   std::string GetFileParentPathX2() const;
 };
 
-// The folders and files read from one side.
-class TCompareSide {
- public:
-  TDirectoryEntries Folders;  // pre-order; a record's Idx is its 1-based position
-  std::deque<TFileEntry> FileStore;
-  std::vector<TFileEntry*> Files;  // into FileStore; sorted by the compare run
-  // Per folder (index Idx - 1): the full path with "/" between all components whatever the
-  // side's separator, so that both sides compare by one rule. No Linux or Windows name holds
-  // a "/".
-  std::vector<std::string> KeyPaths;
-  char Separator = '/';
-
-  TCompareSide() = default;
-  // Moving keeps every record and file at its address, so pointers between them stay valid.
-  TCompareSide(TCompareSide&&) = default;
-  TCompareSide& operator=(TCompareSide&&) = default;
-
-  void Clear();
-  TDirectoryEntry* Folder(int32_t idx) const { return Folders[idx - 1]; }
-};
-
 // Pairs new and deleted entries of equal size and time (a tolerance of 1 s, and of exactly one
 // hour ± 1 s for daylight-saving shifts) into Status_Moved halves pointing at each other.
 // Names are not compared. Each entry takes part in at most one pair; among equal candidates
 // the pairing follows the order by size and then time, both descending.
 void IdentifyMovedFiles(std::deque<TMergedFileEntry>& mergedFiles);
 
-// The worker. The owner sets RightSource and LeftSource, sets threadRunning, calls Start, waits
-// until threadRunning drops, then Join()s and reads the results.
+// The comparison job. The owner sets RightSource and LeftSource, runs Execute on a TJobRunner
+// (RunCompareSnapshots does it all), and reads the results after the runner has joined.
 class TThreadCompareSnapshots {
  public:
   TThreadCompareSnapshots(TPlatform& platform, IUserInterface& ui, TScanControl& control)
       : Platform(platform), UI(ui), Control(control) {}
-  ~TThreadCompareSnapshots();  // joins the thread
   TThreadCompareSnapshots(const TThreadCompareSnapshots&) = delete;
   TThreadCompareSnapshots& operator=(const TThreadCompareSnapshots&) = delete;
 
@@ -108,11 +85,6 @@ class TThreadCompareSnapshots {
   std::string RightSource;
   std::string LeftSource;
 
-  // Set by the starter, cleared by Execute on every way out (an exception included).
-  std::atomic<bool> threadRunning{false};
-
-  void Start();
-  void Join();
   // The whole run. Progress goes to Control's status line A. Replaces every list below.
   // "Corrupt left snapshot" / "Corrupt right snapshot" go to the user interface from this
   // thread. A failure that ends the run (a missing left snapshot, an unreadable snapshot, a
@@ -131,14 +103,7 @@ class TThreadCompareSnapshots {
  private:
   bool Stop() const { return !ErrorMessage.empty() || Control.StopRequested(); }
   bool ReadSnapshot(const std::string& fileName, TCompareSide& side);
-  TDirectoryStats CompareSnapshots_SearchSnapshot(const std::string* path, TDirectoryEntry* parent,
-                                                  TCompareSide& side);
-  TDirectoryStats CompareSnapshots_SearchDisk(const std::string& path, TDirectoryEntry* parent,
-                                              TCompareSide& side);
-  TDirectoryEntry* AddFolder(TCompareSide& side, const std::string& name, TDirectoryEntry* parent);
-  void StoreTotals(TDirectoryEntry* folder, const TDirectoryStats& own,
-                   const TDirectoryStats& subtree) const;
-  void FailLine(const std::string& reason);
+  void ReadFolder(const std::string& path, TCompareSide& side);
   void CompareSnapshots_Directories();
   void CompareSnapshots_Files();
   // Whether a left folder takes part (always without a live-folder prefix); index Idx - 1.
@@ -148,9 +113,6 @@ class TThreadCompareSnapshots {
   IUserInterface& UI;
   TScanControl& Control;
   TSnapshotText SnapshotLines;
-  std::string CurrentFile;  // the snapshot being read, for error messages
-  int32_t Depth = 0;
-  std::thread Thread;
 };
 
 struct TCompareRunResult {
@@ -158,9 +120,9 @@ struct TCompareRunResult {
   std::string Error;  // TThreadCompareSnapshots::ErrorMessage; also shown to the user
 };
 
-// Runs one comparison on the caller's schedule: clears CancelRequested and PauseRequested,
-// starts the worker, polls every `tickMilliseconds` (calling onTick with the status text)
-// until it ends, joins it and shows an error through the worker's user interface.
+// Runs one comparison on the caller's schedule: starts it on a runner (which clears
+// CancelRequested and PauseRequested), polls every `tickMilliseconds` (calling onTick with the
+// status text) until it ends, and shows an error through the user interface.
 TCompareRunResult RunCompareSnapshots(TThreadCompareSnapshots& worker, TScanControl& control,
                                       IUserInterface& ui, int tickMilliseconds = 100,
                                       const std::function<void(const std::string&)>& onTick = {});

@@ -13,43 +13,25 @@
 
 namespace tarnfox {
 
-// What the parent's listing said about a subfolder; empty (HasName false) for the scan root.
-struct TListingRecord {
-  bool HasName = false;
-  std::string Name;
-  uint32_t Attributes = 0;
-  TFileTime CreationTime;
-  TFileTime LastWriteTime;
-};
-
 class TDiskScanner {
  public:
   TDiskScanner(TPlatform& platform, TTreeModel& tree, TScanControl& control,
                TSnapshotBodyWriter& snapshotLines)
       : Platform(platform), Tree(tree), Control(control), SnapshotLines(snapshotLines) {}
 
-  // Scans `path` into `entry` (the root entry for the outermost call). Publishes every change
-  // under TreeLock at once, honours pause and cancel between listing items, and keeps at most
-  // one listing open (the listing itself runs ahead on a walker thread, see ListingPipeline.h). Folders that cannot be listed come out empty, without a message.
-  // Returns the totals of the subtree; the scan root itself is not counted as a folder.
-  TDirectoryStats DiskTreeMap_SearchDisk(const std::string& path, TDiskTreeMapEntry* entry,
-                                         TDirectoryEntry* parentRecord,
-                                         const TListingRecord& record);
+  // Scans `path` into the tree, below its root entry, which the caller has reset. The folders
+  // are listed on a walker thread ahead of the tree builder (ListingPipeline.h), one listing
+  // open at a time. Every change is published under TreeLock at once; pause and cancel are
+  // honoured between two listing items. Folders that cannot be listed come out empty, without
+  // a message. Returns the totals of what was scanned; the scan root itself is not counted as
+  // a folder.
+  TDirectoryStats DiskTreeMap_SearchDisk(const std::string& path);
 
  private:
-  void AddFile(std::string_view name, const TListingEvent& item, TDiskTreeMapEntry* folder,
-               TDirectoryEntry* record);
-
   TPlatform& Platform;
   TTreeModel& Tree;
   TScanControl& Control;
   TSnapshotBodyWriter& SnapshotLines;
-  std::string Line;  // reused for every body line
-  TListingPipeline* Pipeline = nullptr;  // the walker of the scan in progress
 };
-
-// Appends one file line: name|size|created|last-write|attributes (name escaped).
-void AppendFileLine(std::string& line, std::string_view name, int64_t size, TFileTime created,
-                    TFileTime lastWrite, uint32_t attributes);
 
 }  // namespace tarnfox

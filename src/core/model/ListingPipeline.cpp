@@ -123,3 +123,75 @@ const TListingEvent& TListingPipeline::Next(std::string_view* name) {
 }
 
 }  // namespace tarnfox
+
+namespace tarnfox {
+
+namespace {
+
+struct TOpenListing {
+  std::string Path;  // without a final separator, except for "/"
+  std::vector<TListingRecord> Subfolders;
+  size_t Next = 0;
+};
+
+// Reads one folder's items up to its kListingEnd. False when the stream ended early.
+bool ReadListing(TListingPipeline& pipeline, TScanControl& control, TTreeFeed& feed,
+                 TOpenListing& folder) {
+  for (;;) {
+    std::string_view name;
+    const TListingEvent& event = pipeline.Next(&name);
+    if (event.Kind == TListingEventKind::kListingEnd) return true;
+    if (event.Kind == TListingEventKind::kEndOfStream || control.WaitWhilePaused()) return false;
+    if (event.Kind == TListingEventKind::kSubfolder) {
+      folder.Subfolders.push_back(TListingRecord{std::string(name), event.Attributes,
+                                                 event.CreationTime, event.LastWriteTime});
+      continue;
+    }
+    TSinkFile file;
+    file.Name = name;
+    file.Size = event.Size;
+    file.DateM = FileTimeToDateTime(event.LastWriteTime);
+    file.Attributes = event.Attributes;
+    file.CreationTime = event.CreationTime;
+    file.LastWriteTime = event.LastWriteTime;
+    feed.AddFile(file);
+  }
+}
+
+}  // namespace
+
+bool FeedFromListing(TListingPipeline& pipeline, TScanControl& control,
+                     const std::string& rootPath, TTreeFeed& feed) {
+  if (control.StopRequested()) return false;
+  std::vector<TOpenListing> open;
+  open.push_back({RemoveTrailingBackslash(ForceTrailingBackslash(rootPath)), {}, 0});
+  control.SetThreadStatusA(">" + rootPath);
+  TSinkFolder root;
+  root.Name = open.back().Path;
+  feed.OpenFolder(root);
+  if (!ReadListing(pipeline, control, feed, open.back())) return false;
+
+  while (!open.empty()) {
+    TOpenListing& current = open.back();
+    if (current.Next == current.Subfolders.size()) {
+      feed.CloseFolder();
+      open.pop_back();
+      continue;
+    }
+    if (control.StopRequested()) return false;
+    const TListingRecord& sub = current.Subfolders[current.Next++];
+    TOpenListing child{ForceTrailingBackslash(current.Path) + sub.Name, {}, 0};
+    control.SetThreadStatusA(">" + child.Path);
+    TSinkFolder folder;
+    folder.Name = sub.Name;
+    folder.Attributes = sub.Attributes;
+    folder.CreationTime = sub.CreationTime;
+    folder.LastWriteTime = sub.LastWriteTime;
+    feed.OpenFolder(folder);
+    open.push_back(std::move(child));
+    if (!ReadListing(pipeline, control, feed, open.back())) return false;
+  }
+  return true;
+}
+
+}  // namespace tarnfox

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/model/ScanControl.h"
+#include "core/model/TreeSink.h"
 #include "core/platform/Platform.h"
 
 namespace tarnfox {
@@ -32,6 +33,14 @@ struct TListingEvent {
   uint32_t NameOffset = 0;  // into the batch's name text
   uint32_t NameLength = 0;
   int64_t Size = 0;
+  TFileTime CreationTime;
+  TFileTime LastWriteTime;
+};
+
+// A subfolder as its parent's listing described it.
+struct TListingRecord {
+  std::string Name;
+  uint32_t Attributes = 0;
   TFileTime CreationTime;
   TFileTime LastWriteTime;
 };
@@ -76,5 +85,12 @@ class TListingPipeline {
   TListingEvent EndEvent;
   std::thread Walker;
 };
+
+// Reads the whole stream of `pipeline` (started on `rootPath`) into `feed`: the root and every
+// folder below it, each with its files. Status line A shows ">" and the folder being read.
+// Honours pause and cancel between two items; returns false when stopped before the end, with
+// the folders then open left open.
+bool FeedFromListing(TListingPipeline& pipeline, TScanControl& control,
+                     const std::string& rootPath, TTreeFeed& feed);
 
 }  // namespace tarnfox

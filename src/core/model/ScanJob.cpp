@@ -1,11 +1,11 @@
 #include "core/model/ScanJob.h"
 
-#include <chrono>
 #include <exception>
 
 #include "core/model/DiskScanner.h"
 #include "core/snapshot/ExtendedVolume.h"
 #include "core/snapshot/SnapshotFiles.h"
+#include "core/snapshot/SnapshotBodyReader.h"
 #include "core/snapshot/SnapshotLoader.h"
 #include "core/support/Compare.h"
 #include "core/support/FileNames.h"
@@ -13,22 +13,19 @@
 namespace tarnfox {
 
 namespace {
-constexpr std::string_view kBodyMarker = "|files.v2|";
+
+// Whatever was loaded is sorted and placed by the views as after a complete load.
+void MarkLoadedTreeModified(TTreeModel& tree) {
+  std::lock_guard lock(tree.TreeLock);
+  for (int32_t i = 0; i < tree.TreeMapEntries.Count(); ++i)
+    if (TDiskTreeMapEntry* e = tree.TreeMapEntries[i]) e->Modified = true;
+  for (int32_t i = 0; i < tree.DirectoryEntries.Count(); ++i)
+    tree.DirectoryEntries[i]->ModifiedCount = 1;
+}
+
 }  // namespace
 
-TThreadDiskTreemap::~TThreadDiskTreemap() { Join(); }
-
-void TThreadDiskTreemap::Start() {
-  Thread = std::thread([this] { Execute(); });
-}
-
-void TThreadDiskTreemap::Join() {
-  if (Thread.joinable()) Thread.join();
-}
-
 void TThreadDiskTreemap::Execute() {
-  threadRunning.store(true);
-  TRunningFlagGuard guard{threadRunning};
   try {
     if (Core.Platform.DirectoryExists(Core.ScanSource))
       ScanFolder();
@@ -41,10 +38,9 @@ void TThreadDiskTreemap::Execute() {
 
 void TThreadDiskTreemap::ScanFolder() {
   Core.SnapshotLines.Clear();
-  Core.SnapshotLines.AddLine(kBodyMarker);
+  Core.SnapshotLines.AddLine(kSnapshotBodyMarker);
   TDiskScanner scanner(Core.Platform, Core.Tree, Core.Control, Core.SnapshotLines);
-  Core.ScanTotals =
-      scanner.DiskTreeMap_SearchDisk(Core.ScanSource, Core.Tree.Root(), nullptr, TListingRecord{});
+  Core.ScanTotals = scanner.DiskTreeMap_SearchDisk(Core.ScanSource);
   SaveTempSnapshot(Core, Core.ScanSource);
 }
 
@@ -52,26 +48,10 @@ void TThreadDiskTreemap::LoadSnapshot() {
   TSnapshotText& lines = Core.SnapshotText;
   TStatus read = LoadExtendedVolume(Core.Platform, Core.UI, &lines, Core.ScanSource);
 
-  // The body follows the "|files.v2|" marker when the text starts with header-like lines.
-  std::string_view first;
-  lines.Rewind();
-  if (lines.ReadLine(&first) && !first.empty() && first.front() == '|') {
-    bool found = first == kBodyMarker;
-    std::string_view line;
-    while (!found && lines.ReadLine(&line)) found = line == kBodyMarker;
-    if (!found) lines.Rewind();
-  } else {
-    lines.Rewind();
-  }
-
+  SeekSnapshotBody(lines);
   TSnapshotLoader loader(Core.Tree, Core.Control, lines);
-  loader.DiskTreeMap_SearchSnapShot(nullptr, Core.Tree.Root(), nullptr);
-
-  // Whatever was loaded is sorted and placed by the views as after a complete load.
-  for (int32_t i = 0; i < Core.Tree.TreeMapEntries.Count(); ++i)
-    if (TDiskTreeMapEntry* e = Core.Tree.TreeMapEntries[i]) e->Modified = true;
-  for (int32_t i = 0; i < Core.Tree.DirectoryEntries.Count(); ++i)
-    Core.Tree.DirectoryEntries[i]->ModifiedCount = 1;
+  loader.DiskTreeMap_SearchSnapShot();
+  MarkLoadedTreeModified(Core.Tree);
   lines.Clear();
 
   if (loader.Failed())
@@ -132,15 +112,10 @@ TScanJobResult RunScanJob(TTarnfoxCore& core, const std::string& sourceText,
   ResetTreeForScan(core);
 
   TThreadDiskTreemap worker(core);
-  worker.threadRunning = true;
+  TJobRunner runner(core.Control);
   core.Control.SetThreadStatusA("Working...");
-  worker.Start();
-  while (worker.threadRunning.load()) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(tickMilliseconds));
-    if (observer.OnTick) observer.OnTick(core.Control.GetThreadStatusA());
-    if (core.Control.ApplicationClosing) break;
-  }
-  worker.Join();
+  runner.Start([&worker] { worker.Execute(); });
+  runner.RunToEnd(tickMilliseconds, observer.OnTick);
   core.Control.SetThreadStatusA("");
 
   result.Cancelled = core.Control.CancelRequested.load();

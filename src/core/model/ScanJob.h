@@ -3,34 +3,24 @@
 // run and the tests drive it through RunScanJob.
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "core/model/Core.h"
+#include "core/model/JobRunner.h"
 
 namespace tarnfox {
 
-// The worker. Created by the starter, which sets threadRunning before Start and joins it.
+// The job's body: scans ScanSource when it is a folder (and writes the temporary snapshot, also
+// after a cancel), loads it when it is a file. Run it on a TJobRunner; read LoadError after the
+// runner has joined.
 class TThreadDiskTreemap {
  public:
   explicit TThreadDiskTreemap(TTarnfoxCore& core) : Core(core) {}
-  ~TThreadDiskTreemap();  // waits for the thread
-  TThreadDiskTreemap(const TThreadDiskTreemap&) = delete;
-  TThreadDiskTreemap& operator=(const TThreadDiskTreemap&) = delete;
 
-  void Start();
-  void Join();
-
-  // Set by the starter, cleared by Execute on every way out (a failure included).
-  std::atomic<bool> threadRunning{false};
   // Why a snapshot load stopped early, with the file and line; empty when it did not.
-  // Read after the thread has ended.
   std::string LoadError;
 
-  // The worker body: scans ScanSource when it is a folder (and writes the temporary
-  // snapshot, also after a cancel), loads it when it is a file.
   void Execute();
 
  private:
@@ -38,7 +28,6 @@ class TThreadDiskTreemap {
   void LoadSnapshot();
 
   TTarnfoxCore& Core;
-  std::thread Thread;
 };
 
 // What the caller of a scan job wants to know while it runs.

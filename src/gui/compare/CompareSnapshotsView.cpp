@@ -37,6 +37,7 @@
 #include <utility>
 
 #include "app/MainWindow.h"
+#include "core/model/JobRunner.h"
 #include "core/stats/Overview.h"
 #include "core/support/Compare.h"
 #include "core/support/DateTime.h"
@@ -791,8 +792,8 @@ void TFormCompareSnapshots::bStartClick() {
   Worker = std::make_unique<TThreadCompareSnapshots>(platform, core.UI, core.Control);
   Worker->RightSource = right;
   Worker->LeftSource = left;
-  Worker->threadRunning = true;
-  Worker->Start();
+  TJobRunner runner(core.Control);
+  runner.Start([this] { Worker->Execute(); });
 
   QEventLoop loop;
   QTimer ticker;
@@ -803,12 +804,12 @@ void TFormCompareSnapshots::bStartClick() {
       Main.SetStatus(progress, Q(core.Control.GetThreadStatusA()));
     }
     if (OnProgressTick) OnProgressTick();
-    if (!Worker->threadRunning.load()) loop.quit();
+    if (!runner.Running()) loop.quit();
   });
   ticker.start();
   loop.exec();
   ticker.stop();
-  Worker->Join();
+  runner.Join();
   Running = false;
 
   const bool stopped = core.Control.StopRequested();

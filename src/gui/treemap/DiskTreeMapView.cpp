@@ -285,8 +285,8 @@ void TFormDiskTreeMap::bStartTreemapClick() {
   });
 
   TThreadDiskTreemap worker(core);
-  worker.threadRunning = true;
-  worker.Start();
+  TJobRunner runner(core.Control);
+  runner.Start([&worker] { worker.Execute(); });
   core.Control.SetThreadStatusA("Working...");
 
   using Clock = std::chrono::steady_clock;
@@ -349,13 +349,13 @@ void TFormDiskTreeMap::bStartTreemapClick() {
         nextTreemap = Clock::now() + std::chrono::seconds(3);
       }
     }
-    if (!worker.threadRunning.load()) loop.quit();
+    if (!runner.Running()) loop.quit();
   });
   ticker.start();
   loop.exec();
   ticker.stop();
 
-  worker.Join();
+  runner.Join();
   if (!aborted) {
     if (platform.DirectoryExists(core.ScanSource) && !core.CurrentSnapshotFile.empty())
       Main.bTreeMap_SaveAsSnapshot3->setEnabled(true);

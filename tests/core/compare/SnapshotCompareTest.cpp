@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "core/model/JobRunner.h"
 #include "core/model/ScanJob.h"
 #include "core/support/Compare.h"
 #include "support/Fixture.h"
@@ -41,7 +42,6 @@ struct TCompareFixture {
     Worker.LeftSource = left;
     Control.PauseStepMilliseconds = 2;
     const TCompareRunResult result = RunCompareSnapshots(Worker, Control, UI, 2);
-    EXPECT_FALSE(Worker.threadRunning.load());
     return result;
   }
 
@@ -335,17 +335,20 @@ TEST(SnapshotCompareTest, PauseHoldsTheWorkerAndCancelEndsIt) {
   TThreadCompareSnapshots worker(TPlatform::Default(), ui, control);
   worker.RightSource = dir / "data";
   worker.LeftSource = snapshot;
-  control.PauseRequested = true;
-  worker.threadRunning = true;
-  worker.Start();
+  TJobRunner runner(control);
+  // Paused before the comparison reads anything.
+  runner.Start([&] {
+    runner.Pause(true);
+    worker.Execute();
+  });
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
-  EXPECT_TRUE(worker.threadRunning.load());
+  EXPECT_TRUE(runner.Running());
   EXPECT_TRUE(control.GetThreadStatusA().starts_with(">" + dir / "data")) << control.GetThreadStatusA();
-  control.CancelRequested = true;
-  for (int i = 0; i < 500 && worker.threadRunning.load(); ++i)
+  runner.Cancel();
+  for (int i = 0; i < 500 && runner.Running(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  EXPECT_FALSE(worker.threadRunning.load());
-  worker.Join();
+  EXPECT_FALSE(runner.Running());
+  runner.Join();
   EXPECT_TRUE(worker.MergedFiles.empty());
   EXPECT_LT(worker.Right.Folders.Count(), 3);
 }

@@ -45,7 +45,7 @@ TScanResult Scan(TPlatform& platform, TTreeModel& tree, const std::string& root)
   tree.ResetDirectories();
   TDiskScanner scanner(platform, tree, control, writer);
   TScanResult result;
-  result.Totals = scanner.DiskTreeMap_SearchDisk(root, tree.Root(), nullptr, TListingRecord{});
+  result.Totals = scanner.DiskTreeMap_SearchDisk(root);
   std::string text;
   EXPECT_TRUE(writer.ReadAllText(&text).ok());
   TSnapshotText lines;

@@ -1,0 +1,125 @@
+#include "core/snapshot/SnapshotBodyReader.h"
+
+#include <vector>
+
+#include "core/snapshot/SnapshotLine.h"
+#include "core/snapshot/SnapshotNames.h"
+
+namespace tarnfox {
+
+namespace {
+
+std::string_view WithoutFinalSeparator(std::string_view path, char separator) {
+  if (path.size() > 1 && path.back() == separator) path.remove_suffix(1);
+  return path;
+}
+
+std::string WithFinalSeparator(std::string_view path, char separator) {
+  std::string out(path);
+  if (out.empty() || out.back() != separator) out.push_back(separator);
+  return out;
+}
+
+class TBodyReader {
+ public:
+  TBodyReader(TSnapshotText& lines, TScanControl& control, TTreeFeed& feed, std::string* error)
+      : Lines(lines), Control(control), Feed(feed), Error(error) {}
+
+  bool Run() {
+    std::string_view line;
+    while (Lines.ReadLine(&line)) {
+      if (Control.WaitWhilePaused()) return false;
+      if (line.empty()) continue;
+      const bool ok = line.front() == '|' ? FolderLine(SnapshotFolderLinePath(line)) : FileLine(line);
+      if (!ok) return false;
+    }
+    for (; !Open.empty(); Open.pop_back()) Feed.CloseFolder();
+    return true;
+  }
+
+ private:
+  bool Fail(const std::string& reason) {
+    *Error = "line " + std::to_string(Lines.LineNumber()) + ": " + reason;
+    return false;
+  }
+
+  bool FileLine(std::string_view line) {
+    if (Open.empty()) return Fail("a file line before the first folder line");
+    TSnapshotFileLine parsed;
+    std::string reason;
+    if (!ParseSnapshotFileLine(line, &parsed, &reason)) return Fail(reason);
+    const std::string name = UnescapeSnapshotName(parsed.Name);
+    TSinkFile file;
+    file.Name = name;
+    file.Size = parsed.Size;
+    file.DateM = parsed.DateM;
+    Feed.AddFile(file);
+    return true;
+  }
+
+  bool FolderLine(std::string_view path) {
+    if (Open.empty() && !Feed.RootSeen()) return RootLine(path);
+    while (!Open.empty() && !path.starts_with(Open.back())) {
+      Feed.CloseFolder();
+      Open.pop_back();
+    }
+    if (Open.empty()) return Fail("a folder outside the snapshot's root folder");
+    const std::string_view bare = WithoutFinalSeparator(path, Separator);
+    const size_t last = bare.find_last_of(Separator);
+    const std::string name =
+        UnescapeSnapshotName(last == std::string_view::npos ? bare : bare.substr(last + 1));
+    ShowProgress(bare);
+    TSinkFolder folder;
+    folder.Name = name;
+    Feed.OpenFolder(folder);
+    Open.push_back(WithFinalSeparator(path, Separator));
+    return true;
+  }
+
+  bool RootLine(std::string_view path) {
+    if (path.ends_with('\\')) Separator = '\\';
+    const std::string_view bare = WithoutFinalSeparator(path, Separator);
+    const std::string name = UnescapeSnapshotName(bare);
+    ShowProgress(bare);
+    TSinkFolder root;
+    root.Name = name;
+    root.Separator = Separator;
+    Feed.OpenFolder(root);
+    Open.push_back(WithFinalSeparator(path, Separator));
+    return true;
+  }
+
+  void ShowProgress(std::string_view storedPath) {
+    Control.SetThreadStatusA(">" + UnescapeSnapshotName(storedPath));
+  }
+
+  TSnapshotText& Lines;
+  TScanControl& Control;
+  TTreeFeed& Feed;
+  std::string* Error;
+  char Separator = '/';
+  std::vector<std::string> Open;  // stored paths of the open folders, final separator included
+};
+
+}  // namespace
+
+void SeekSnapshotBody(TSnapshotText& lines) {
+  std::string_view first;
+  lines.Rewind();
+  if (lines.ReadLine(&first) && !first.empty() && first.front() == '|') {
+    bool found = first == kSnapshotBodyMarker;
+    std::string_view line;
+    while (!found && lines.ReadLine(&line)) found = line == kSnapshotBodyMarker;
+    if (!found) lines.Rewind();
+  } else {
+    lines.Rewind();
+  }
+}
+
+bool FeedFromSnapshotBody(TSnapshotText& lines, TScanControl& control, TTreeFeed& feed,
+                          std::string* error) {
+  error->clear();
+  return TBodyReader(lines, control, feed, error).Run();
+}
+
+}  // namespace tarnfox
