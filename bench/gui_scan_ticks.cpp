@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("scan from the window: %.2f s; longest gap between ticks %.0f ms (due every 100 ms); "
               "longest wait for the tree lock %.1f ms\n",
-              seconds, window.LastScanLongestTickGapMs, window.LastScanLongestLockWaitMs);
+              seconds, window.DiskTreeMap()->LastScanLongestTickGapMs,
+              window.DiskTreeMap()->LastScanLongestLockWaitMs);
   return 0;
 }

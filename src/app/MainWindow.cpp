@@ -32,6 +32,7 @@
 #include "core/support/FileNames.h"
 #include "core/support/Replace.h"
 #include "core/snapshot/SnapshotCatalogue.h"
+#include "gui/OperationGuard.h"
 #include "gui/compare/CompareSnapshotsView.h"
 #include "gui/stats/FileStatisticsView.h"
 #include "gui/stats/FolderStatisticsView.h"
@@ -119,6 +120,7 @@ void TFormMain::FormCreate() {
   CoreObjects = std::make_unique<TTarnfoxCore>(Platform, Ui, Options.AppSettingsPath,
                                                Options.PerUserTempFolder);
   Popups = new TPopupNotifier(Platform, Options.AppSettingsPath, this);
+  Guard = new TOperationGuard(this);
   Ui.PopupSink = [this](const QString& text) { PopupMsg(text); };
   Ui.ErrorLineSink = [this](const QString& line) { AddErrorLine(line); };
 
@@ -163,6 +165,9 @@ QWidget* TFormMain::BuildAnalysisPage() {
   layout->setSpacing(0);
 
   TreeMapView = new TFormDiskTreeMap(*this);
+  connect(TreeMapView, &TFormDiskTreeMap::selectVolumesRequested, this,
+          [this] { bTreeMap_SelectVolumesClick(); });
+  TreeMapView->AutoUpdateTreemap = [this] { return cbAutoUpdateTreemap->isChecked(); };
   auto* header = Named(new QWidget(page), "panelTreemapHeaderHost");
   auto* headerLayout = new QVBoxLayout(header);
   headerLayout->setContentsMargins(0, 0, 0, 0);
@@ -196,6 +201,8 @@ QWidget* TFormMain::BuildAnalysisPage() {
   switchLayout->addWidget(bTreeMap_SaveAsSnapshot3);
   connect(bTreeMap_SaveAsSnapshot3, &QToolButton::clicked, this,
           [this] { bTreeMap_SaveAsSnapshotClick(); });
+  connect(TreeMapView, &TFormDiskTreeMap::snapshotSavable, bTreeMap_SaveAsSnapshot3,
+          &QToolButton::setEnabled);
   bTreeMap_CompareSnapshotWith =
       Named(new QToolButton(panelMainSwitch), "bTreeMap_CompareSnapshotWith");
   bTreeMap_CompareSnapshotWith->setToolTip("Compare snapshot with...");
@@ -693,12 +700,6 @@ void TFormMain::CentreFloatingPanel(QWidget* panel) {
 void TFormMain::SetStatus(TFormPleaseWait* progress, const QString& text) {
   QString shown = text;
   if (shown.startsWith('>')) shown = "processing folder\n" + shown;
-  const auto start = std::chrono::steady_clock::now();
-  std::lock_guard lock(Core().Tree.TreeLock);
-  LastScanLongestLockWaitMs =
-      std::max(LastScanLongestLockWaitMs,
-               std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                   .count());
   if (progress) {
     progress->SetStatus(shown);
     return;
@@ -739,14 +740,12 @@ void TFormMain::AddErrorLine(const QString& line) {
 
 void TFormMain::PopupMsg(const QString& text) { Popups->PopupMsg(text); }
 
-void TFormMain::RegisterProgressWindow(TFormPleaseWait* window) {
-  ProgressWindows.emplace_back(window);
-  window->installEventFilter(this);
-}
+bool TFormMain::OperationInProgress() const { return Guard->OperationInProgress(); }
 
-bool TFormMain::OperationInProgress() const {
-  return std::any_of(ProgressWindows.begin(), ProgressWindows.end(),
-                     [](const QPointer<QWidget>& w) { return w && !w->property("closing").toBool(); });
+void TFormMain::ShowPage(const QString& name) {
+  QObject sender;
+  sender.setObjectName(name);
+  miToolsMenuGenericClick(&sender);
 }
 
 // ---- snapshots ----
@@ -810,9 +809,6 @@ void TFormMain::keyPressEvent(QKeyEvent* event) {
 }
 
 bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
-  // A closed progress window is deleted later; the operation has ended when it closes.
-  if (event->type() == QEvent::Close && watched->isWidgetType() && watched != panelHoverMenu)
-    watched->setProperty("closing", true);
   if (watched == panelHoverMenu) {
     if (event->type() == QEvent::Enter) {
       ++flagMenuCount;

@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "app/CommandLine.h"
-#include "app/GuiUserInterface.h"
 #include "core/model/Core.h"
+#include "gui/GuiUserInterface.h"
+#include "gui/ViewHost.h"
 
 class QAbstractButton;
 class QCheckBox;
@@ -39,6 +40,7 @@ class TFormDirectoryAnalysisTreeSize;
 class TFileStatisticsView;
 class TOverviewView;
 class TFormCompareSnapshots;
+class TOperationGuard;
 class TSnapshotCatalogue;
 class TThreadIcons;
 
@@ -50,29 +52,30 @@ struct TMainWindowOptions {
   std::string ProcessName = "tarnfox-gui";     // other running instances of the window
 };
 
-class TFormMain : public QMainWindow {
+class TFormMain : public QMainWindow, public IViewHost {
   Q_OBJECT
 
  public:
   TFormMain(TPlatform& platform, TMainWindowOptions options, QWidget* parent = nullptr);
   ~TFormMain() override;
 
-  TTarnfoxCore& Core() { return *CoreObjects; }
   TGuiUserInterface& UI() { return Ui; }
   TFormDiskTreeMap* DiskTreeMap() { return TreeMapView; }
   TPopupNotifier& PopupNotifier() { return *Popups; }
 
-  // Status line: a text beginning with ">" reads "processing folder" and the folder.
-  void SetStatus(TFormPleaseWait* progress, const QString& text);
-  void SetStatus2(TFormPleaseWait* progress, const QString& text);
-  void SetStatusError(const QString& text);
-  // Newest line on top; shows the "Messages" panel without taking the keyboard focus.
-  void AddErrorLine(const QString& line);
-  void PopupMsg(const QString& text);
+  // The pages' host.
+  TTarnfoxCore& Core() override { return *CoreObjects; }
+  QWidget* HostWindow() override { return this; }
+  void SetStatus(TFormPleaseWait* progress, const QString& text) override;
+  void SetStatusError(const QString& text) override;
+  void AddErrorLine(const QString& line) override;
+  void PopupMsg(const QString& text) override;
+  TOperationGuard& Operations() override { return *Guard; }
+  void ShowPage(const QString& name) override;
 
+  void SetStatus2(TFormPleaseWait* progress, const QString& text);
   // True while a progress window of a long operation exists.
   bool OperationInProgress() const;
-  void RegisterProgressWindow(TFormPleaseWait* window);
 
   // Turns the current temporary snapshot into a named one (messages on failure).
   bool SaveSnapshot(const std::string& target);
@@ -133,11 +136,6 @@ class TFormMain : public QMainWindow {
   QFrame* panelHoverMenu = nullptr;
   TTavlinProject* ApplicationSettings = nullptr;
 
-  // Longest gap between two progress ticks and longest wait for the tree lock of the last
-  // scan started from the window, in milliseconds (for the responsiveness benchmark).
-  double LastScanLongestTickGapMs = 0;
-  double LastScanLongestLockWaitMs = 0;
-
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -187,7 +185,7 @@ class TFormMain : public QMainWindow {
   TFormDiskTreeMap* TreeMapView = nullptr;
   QTimer* TimerInit = nullptr;
   QTimer* TimerHandleMenu = nullptr;
-  std::vector<QPointer<QWidget>> ProgressWindows;  // open until closed
+  TOperationGuard* Guard = nullptr;
   bool FormShowDone = false;
   int flagMenuCount = 0;
   bool flagMenuShow = false;

@@ -37,7 +37,7 @@ class PleaseWaitTest : public ::testing::Test {
     Main.show();
     Control.CancelRequested = true;  // left over from an earlier operation
     Control.PauseRequested = true;
-    Form = new TFormPleaseWait(&Main, Control, &TreeLock);
+    Form = new TFormPleaseWait(&Main, Control);
   }
   void TearDown() override {
     delete Form.data();
@@ -45,7 +45,6 @@ class PleaseWaitTest : public ::testing::Test {
 
   QWidget Main;
   TScanControl Control;
-  std::recursive_mutex TreeLock;
   QPointer<TFormPleaseWait> Form;
 };
 

@@ -36,13 +36,16 @@
 #include <type_traits>
 #include <utility>
 
-#include "app/MainWindow.h"
+#include "core/model/Core.h"
 #include "core/model/JobRunner.h"
 #include "core/stats/Overview.h"
 #include "core/support/Compare.h"
 #include "core/support/DateTime.h"
 #include "core/support/FileNames.h"
 #include "core/support/Text.h"
+#include "gui/JobProgress.h"
+#include "gui/OperationGuard.h"
+#include "gui/ViewHost.h"
 #include "gui/widgets/IconCache.h"
 #include "gui/widgets/ListViewX.h"
 #include "gui/widgets/PleaseWait.h"
@@ -333,8 +336,8 @@ const char* kPageMixed = "_Mixed";
 
 }  // namespace
 
-TFormCompareSnapshots::TFormCompareSnapshots(TFormMain& main, QWidget* parent)
-    : QWidget(parent), Main(main) {
+TFormCompareSnapshots::TFormCompareSnapshots(IViewHost& host, QWidget* parent)
+    : QWidget(parent), Host(host) {
   setObjectName("FormCompareSnapshots");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -433,7 +436,7 @@ TFormCompareSnapshots::TFormCompareSnapshots(TFormMain& main, QWidget* parent)
   };
   SelectSource = [this](bool right) {
     return QFileDialog::getOpenFileName(
-        this, right ? "Right snapshot" : "Left snapshot", Q(Main.Core().SnapshotsFolder),
+        this, right ? "Right snapshot" : "Left snapshot", Q(Host.Core().SnapshotsFolder),
         "Snapshots (*.snapshot *.Snapshot);;All files (*)");
   };
   OpenWithDesktop = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
@@ -479,7 +482,7 @@ void TFormCompareSnapshots::BuildTopPanel(QWidget* top) {
   grid->addWidget(bCancel, 1, 3);
   connect(bStart, &QPushButton::clicked, this, [this] { bStartClick(); });
   connect(bCancel, &QPushButton::clicked, this,
-          [this] { Main.Core().Control.CancelRequested = true; });
+          [this] { Host.Core().Control.CancelRequested = true; });
 
   grid->addWidget(new QLabel("Filter:", top), 0, 4);
   ed_Filter = new QLineEdit(top);
@@ -624,7 +627,7 @@ void TFormCompareSnapshots::miCommandPromptClick() {
     terminal = QStandardPaths::findExecutable(candidate);
   }
   if (terminal.isEmpty()) {
-    Main.PopupMsg("No terminal program found");
+    Host.PopupMsg("No terminal program found");
     return;
   }
   QProcess::startDetached(terminal, {}, folder);
@@ -721,7 +724,7 @@ bool TFormCompareSnapshots::eventFilter(QObject* watched, QEvent* event) {
 }
 
 std::string TFormCompareSnapshots::ResolveSource(const QString& text) const {
-  TTarnfoxCore& core = Main.Core();
+  TTarnfoxCore& core = Host.Core();
   const std::string source = text.toStdString();
   if (!core.SnapshotsFolder.empty() && !source.empty()) {
     const std::string inFolder = MakeFn(core.SnapshotsFolder, source);
@@ -755,20 +758,20 @@ void TFormCompareSnapshots::ClearLists() {
 }
 
 void TFormCompareSnapshots::bStartClick() {
-  if (Running || Main.OperationInProgress()) {
-    Main.PopupMsg("Another operation is in progress");
+  if (Running || Host.Operations().OperationInProgress()) {
+    Host.PopupMsg("Another operation is in progress");
     return;
   }
-  TTarnfoxCore& core = Main.Core();
+  TTarnfoxCore& core = Host.Core();
   TPlatform& platform = core.Platform;
   std::string right = ResolveSource(dirEdit1->text());
   std::string left = ResolveSource(dirEdit2->text());
   if (!platform.FileExists(right) && !platform.DirectoryExists(right)) {
-    Main.UI().ShowMessage("Snapshot not found: " + right);
+    core.UI.ShowMessage("Snapshot not found: " + right);
     return;
   }
   if (!platform.FileExists(left)) {
-    Main.UI().ShowMessage("Snapshot not found: " + left);
+    core.UI.ShowMessage("Snapshot not found: " + left);
     return;
   }
   if (platform.FileExists(right) && FileDate(platform, left) > FileDate(platform, right)) {
@@ -780,58 +783,39 @@ void TFormCompareSnapshots::bStartClick() {
     dirEdit2->setText(Q(left));
   }
 
-  QPointer<TFormPleaseWait> progress = new TFormPleaseWait(&Main, core.Control);
-  Main.RegisterProgressWindow(progress);
-  progress->ShowCentered();
+  TJobRunner runner(core.Control);
+  TJobProgress job(Host, runner);
   Running = true;
   bStart->setEnabled(false);
   bCancel->show();
-  core.Control.CancelRequested = false;
-  core.Control.PauseRequested = false;
   ClearLists();
   Worker = std::make_unique<TThreadCompareSnapshots>(platform, core.UI, core.Control);
   Worker->RightSource = right;
   Worker->LeftSource = left;
-  TJobRunner runner(core.Control);
-  runner.Start([this] { Worker->Execute(); });
-
-  QEventLoop loop;
-  QTimer ticker;
-  ticker.setInterval(100);
-  connect(&ticker, &QTimer::timeout, &loop, [&] {
-    if (progress) {
-      progress->StepIt();
-      Main.SetStatus(progress, Q(core.Control.GetThreadStatusA()));
-    }
+  job.Run([this] { Worker->Execute(); }, [this] {
     if (OnProgressTick) OnProgressTick();
-    if (!runner.Running()) loop.quit();
   });
-  ticker.start();
-  loop.exec();
-  ticker.stop();
-  runner.Join();
   Running = false;
 
   const bool stopped = core.Control.StopRequested();
   if (stopped || !Worker->ErrorMessage.empty()) {
-    if (!stopped) Main.UI().ShowMessage(Worker->ErrorMessage);
+    if (!stopped) core.UI.ShowMessage(Worker->ErrorMessage);
     // A partial run must not feed the check boxes or the filter later on.
     Worker.reset();
   } else {
     FillOverview();
-    if (progress) Main.SetStatus(progress, "Filtering directories");
+    if (job.Window()) Host.SetStatus(job.Window(), "Filtering directories");
     FolderPass(false);
-    if (progress) Main.SetStatus(progress, "Filtering files");
+    if (job.Window()) Host.SetStatus(job.Window(), "Filtering files");
     FilePass(false);
   }
-  Main.SetStatus(nullptr, "");
+  Host.SetStatus(nullptr, "");
   bStart->setEnabled(true);
   bCancel->hide();
-  if (progress) progress->close();
 }
 
 void TFormCompareSnapshots::FillOverview() {
-  TTarnfoxCore& core = Main.Core();
+  TTarnfoxCore& core = Host.Core();
   const TDateTime now = NowDateTime(core.Platform);
   const TDateTime leftDate = FileDate(core.Platform, Worker->LeftSource);
   const TDateTime rightDate = core.Platform.DirectoryExists(Worker->RightSource)

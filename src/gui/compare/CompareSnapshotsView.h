@@ -27,7 +27,7 @@ class QTreeWidgetItem;
 
 namespace tarnfox {
 
-class TFormMain;
+class IViewHost;
 class TThreadIcons;
 template <typename TRecord>
 class TCompareList;
@@ -36,7 +36,7 @@ class TFormCompareSnapshots : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TFormCompareSnapshots(TFormMain& main, QWidget* parent = nullptr);
+  explicit TFormCompareSnapshots(IViewHost& host, QWidget* parent = nullptr);
   ~TFormCompareSnapshots() override;
 
   // Runs a comparison of the two boxes; returns when the run has ended (the interface stays
@@ -138,7 +138,7 @@ class TFormCompareSnapshots : public QWidget {
   TFileList* FileListOf(QTableView* view) const;
   TFolderList* FolderListOf(QTableView* view) const;
 
-  TFormMain& Main;
+  IViewHost& Host;
   std::unique_ptr<TThreadCompareSnapshots> Worker;
   TThreadIcons* Icons = nullptr;
   std::unique_ptr<TFileList> NewFiles, DeletedFiles, UpdatedFiles, MovedFiles, MixedFiles;

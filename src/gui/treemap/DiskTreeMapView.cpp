@@ -1,14 +1,10 @@
 #include "gui/treemap/DiskTreeMapView.h"
 
 #include <QCheckBox>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 #include <QDesktopServices>
 #include <QGridLayout>
@@ -18,9 +14,13 @@
 #include <QVBoxLayout>
 #include <chrono>
 
-#include "app/MainWindow.h"
+#include "core/model/Core.h"
+#include "core/model/JobRunner.h"
 #include "core/model/ScanJob.h"
 #include "core/support/Text.h"
+#include "gui/JobProgress.h"
+#include "gui/OperationGuard.h"
+#include "gui/ViewHost.h"
 #include "gui/treemap/TreemapCanvas.h"
 #include "gui/treemap/TreemapDebugPanel.h"
 #include "gui/widgets/PleaseWait.h"
@@ -37,8 +37,8 @@ QToolButton* ToolButton(QWidget* parent, const char* name, const QString& text) 
 }
 }  // namespace
 
-TFormDiskTreeMap::TFormDiskTreeMap(TFormMain& main, QWidget* parent)
-    : QWidget(parent), Main(main) {
+TFormDiskTreeMap::TFormDiskTreeMap(IViewHost& host, QWidget* parent)
+    : QWidget(parent), Host(host) {
   setObjectName("FormDiskTreeMap");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -75,7 +75,7 @@ TFormDiskTreeMap::TFormDiskTreeMap(TFormMain& main, QWidget* parent)
   bTreeMap_SelectVolumes->setObjectName("bTreeMap_SelectVolumes");
   bar->addWidget(bTreeMap_SelectVolumes);
   connect(bTreeMap_SelectVolumes, &QPushButton::clicked, this,
-          [this] { Main.bTreeMap_SelectVolumesClick(); });
+          &TFormDiskTreeMap::selectVolumesRequested);
   bStartTreemap = new QPushButton(" Scan", panelTreemapTop);
   bStartTreemap->setObjectName("bStartTreemap");
   bar->addWidget(bStartTreemap);
@@ -93,12 +93,12 @@ TFormDiskTreeMap::TFormDiskTreeMap(TFormMain& main, QWidget* parent)
   // The free space is part of the picture only for the root of a file system.
   auto updateFreeSpaceBox = [this] {
     cbIncludeFreeSpace->setVisible(
-        Main.Core().Platform.IsMountPoint(edTreemapDirectory->text().trimmed().toStdString()));
+        Host.Core().Platform.IsMountPoint(edTreemapDirectory->text().trimmed().toStdString()));
   };
   connect(edTreemapDirectory, &QLineEdit::textChanged, this, updateFreeSpaceBox);
   updateFreeSpaceBox();
 
-  TTarnfoxCore& core = Main.Core();
+  TTarnfoxCore& core = Host.Core();
   Layout = std::make_unique<TTreemapLayout>(core.Tree, core.UI);
   auto* area = new QWidget(this);
   area->setObjectName("panelDiskTreemap");
@@ -144,10 +144,10 @@ TFormDiskTreeMap::TFormDiskTreeMap(TFormMain& main, QWidget* parent)
   connect(bStartTreemap, &QPushButton::clicked, this, [this] { bStartTreemapClick(); });
   connect(edTreemapDirectory, &QLineEdit::returnPressed, this, [this] { bStartTreemapClick(); });
   connect(bCancelTreemap, &QPushButton::clicked, this,
-          [this] { Main.Core().Control.CancelRequested = true; });
+          [this] { Host.Core().Control.CancelRequested = true; });
 }
 
-TTarnfoxCore& TFormDiskTreeMap::Core() { return Main.Core(); }
+TTarnfoxCore& TFormDiskTreeMap::Core() { return Host.Core(); }
 
 void TFormDiskTreeMap::DiskTreeMap_CalculateGraph(bool resetView) {
   Layout->W = imageDiskTreemap->width();
@@ -175,13 +175,13 @@ void TFormDiskTreeMap::DiskTreeMap_UpdateScrollbars() {
 
 void TFormDiskTreeMap::ScrollbarChanged(bool horizontal) {
   if (flagNoScrollbarOnChange || !imageDiskTreemap->IsTreemapAllowed()) return;
-  std::lock_guard lock(Main.Core().Tree.TreeLock);
+  std::lock_guard lock(Host.Core().Tree.TreeLock);
   TTreemapViewport v = Layout->Viewport();
   QScrollBar* bar = horizontal ? scrollbarTreemapH : scrollbarTreemapV;
   const int32_t maximum = bar->maximum() + bar->pageStep();
   if (ScrollbarMoved(v, horizontal, bar->value(), maximum, bar->pageStep())) {
     Layout->SetViewport(v);
-    imageDiskTreemap->DiskTreeMap_UpdateGraphFor(Main.Core().Tree.Root(), false, false);
+    imageDiskTreemap->DiskTreeMap_UpdateGraphFor(Host.Core().Tree.Root(), false, false);
   } else {
     Layout->SetViewport(v);
   }
@@ -203,7 +203,7 @@ void TFormDiskTreeMap::bDiskTreeMapGo_Back_Forward_2_Click(bool back) {
 
 void TFormDiskTreeMap::bSelectParentClick() {
   if (!imageDiskTreemap->IsTreemapAllowed()) return;
-  TTarnfoxCore& core = Main.Core();
+  TTarnfoxCore& core = Host.Core();
   std::lock_guard lock(core.Tree.TreeLock);
   TDiskTreeMapEntry* folder = Layout->Selection.SelectedFolder;
   if (!folder || folder == core.Tree.Root() || !folder->ParentNodeIdx) return;
@@ -225,7 +225,7 @@ void TFormDiskTreeMap::SetControlsEnabled(bool enabled) {
 }
 
 void TFormDiskTreeMap::ShowSummary() {
-  TTarnfoxCore& core = Main.Core();
+  TTarnfoxCore& core = Host.Core();
   QString text;
   {
     std::lock_guard lock(core.Tree.TreeLock);
@@ -241,139 +241,121 @@ void TFormDiskTreeMap::ShowSummary() {
 }
 
 void TFormDiskTreeMap::bStartTreemapClick() {
-  TTarnfoxCore& core = Main.Core();
-  if (Main.OperationInProgress()) {
-    Main.PopupMsg("Another operation is in progress");
+  TTarnfoxCore& core = Host.Core();
+  if (Host.Operations().OperationInProgress()) {
+    Host.PopupMsg("Another operation is in progress");
     return;
   }
   core.Control.CancelRequested = false;
   core.Control.PauseRequested = false;
   const std::string text = edTreemapDirectory->text().toStdString();
   if (text.empty()) return;
-
-  TPlatform& platform = core.Platform;
   const std::string source = PrepareScanSource(core, text);
   if (source.empty()) return;
   core.ScanSource = source;
-  const bool folderScan = platform.DirectoryExists(source);
+  const bool folderScan = core.Platform.DirectoryExists(source);
 
   SetControlsEnabled(false);
-  Main.bTreeMap_SaveAsSnapshot3->setEnabled(false);
-  // Views drop their pointers into the tree before its entries are freed.
-  if (OnResetViews) OnResetViews();
-  ResetRecordsForScan(core);
-  {
-    // The treemap resets the entries: root, free space, selection and history together.
-    std::lock_guard lock(core.Tree.TreeLock);
-    Layout->edTreemapDirectoryChange(platform.IsMountPoint(source));
-    Layout->IncludeFreeSpace = cbIncludeFreeSpace->isChecked();
-    Layout->DiskTreeMap_Reset(text, platform.FreeBytes(source));
-  }
-  DiskTreeMap_CalculateGraph(true);
+  emit snapshotSavable(false);
+  ResetForScan(text, source);
 
-  QPointer<TFormPleaseWait> progress = new TFormPleaseWait(&Main, core.Control, &core.Tree.TreeLock);
+  TThreadDiskTreemap worker(core);
+  TJobRunner runner(core.Control);
+  TJobProgress job(Host, runner);
+  TFormPleaseWait* progress = job.Window();
   Progress = progress;
-  Main.RegisterProgressWindow(progress);
-  progress->cbAutoUpdate->setChecked(Main.cbAutoUpdateTreemap->isChecked());
+  ScanRunning = true;
+  progress->cbAutoUpdate->setChecked(!AutoUpdateTreemap || AutoUpdateTreemap());
   progress->SetTreemapControls(folderScan);
-  progress->show();
-  progress->raise();
   connect(progress, &TFormPleaseWait::updateNowRequested, this, [this, &core] {
     std::lock_guard lock(core.Tree.TreeLock);
     if (OnRedraw) OnRedraw(false);
     ShowSummary();
   });
 
-  TThreadDiskTreemap worker(core);
-  TJobRunner runner(core.Control);
-  runner.Start([&worker] { worker.Execute(); });
+  TScanRefresh refresh(*this, folderScan);
   core.Control.SetThreadStatusA("Working...");
-
-  using Clock = std::chrono::steady_clock;
-  auto nextStatistics = Clock::now();
-  auto nextTreemap = Clock::now();
-  auto lastTick = Clock::now();
-  Main.LastScanLongestTickGapMs = 0;
-  Main.LastScanLongestLockWaitMs = 0;
-  // Waits for the tree lock, noting the longest wait (the scanner holds it for one file).
-  auto lockTree = [&] {
-    const auto start = Clock::now();
-    std::unique_lock lock(core.Tree.TreeLock);
-    Main.LastScanLongestLockWaitMs =
-        std::max(Main.LastScanLongestLockWaitMs,
-                 std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    return lock;
-  };
-  auto overThreeSeconds = [](Clock::time_point start) {
-    return Clock::now() - start > std::chrono::seconds(3);
-  };
-
-  QEventLoop loop;
-  QTimer ticker;
-  ticker.setInterval(100);
-  bool aborted = false;
-  connect(&ticker, &QTimer::timeout, &loop, [&] {
-    const auto now = Clock::now();
-    Main.LastScanLongestTickGapMs = std::max(
-        Main.LastScanLongestTickGapMs,
-        std::chrono::duration<double, std::milli>(now - lastTick).count());
-    lastTick = now;
-    if (progress) {
-      progress->StepIt();
-      Main.SetStatus(progress, QString::fromStdString(core.Control.GetThreadStatusA()));
-    }
-    if (OnProgressTick) OnProgressTick(progress);
-    if (core.Control.ApplicationClosing) {
-      aborted = true;
-      loop.quit();
-      return;
-    }
-    if (progress && progress->cbAutoUpdate->isChecked() && folderScan) {
-      if (Clock::now() > nextStatistics) {
-        const auto start = Clock::now();
-        {
-          auto lock = lockTree();
-          if (OnStatisticsTick) OnStatisticsTick();
-        }
-        if (overThreeSeconds(start)) progress->cbAutoUpdate->setChecked(false);
-        nextStatistics = Clock::now() + std::chrono::seconds(1);
-      }
-      if (Clock::now() > nextTreemap) {
-        const auto start = Clock::now();
-        {
-          auto lock = lockTree();
-          if (OnRedraw) OnRedraw(false);
-          ShowSummary();
-        }
-        if (overThreeSeconds(start)) progress->cbAutoUpdate->setChecked(false);
-        nextTreemap = Clock::now() + std::chrono::seconds(3);
-      }
-    }
-    if (!runner.Running()) loop.quit();
-  });
-  ticker.start();
-  loop.exec();
-  ticker.stop();
-
-  runner.Join();
-  if (!aborted) {
-    if (platform.DirectoryExists(core.ScanSource) && !core.CurrentSnapshotFile.empty())
-      Main.bTreeMap_SaveAsSnapshot3->setEnabled(true);
-    {
-      std::lock_guard lock(core.Tree.TreeLock);
-      if (OnRedraw) OnRedraw(true);
-    }
-    ShowSummary();
-    if (OnScanCompleted) OnScanCompleted();
-    if (!worker.LoadError.empty()) {
-      Main.AddErrorLine(QString::fromStdString(worker.LoadError));
-      Main.SetStatusError(QString::fromStdString(worker.LoadError));
-    }
-  }
-  Main.SetStatus(nullptr, SummaryText);
+  const bool ended = job.Run([&worker] { worker.Execute(); }, [&] { refresh.Tick(job.Window()); });
+  LastScanLongestTickGapMs = job.LongestTickGapMs();
+  LastScanLongestLockWaitMs = refresh.LongestLockWaitMs();
+  if (ended) FinishScan(worker.LoadError);
+  Host.SetStatus(nullptr, SummaryText);
   Progress = nullptr;
-  if (progress) progress->close();
+  ScanRunning = false;
   SetControlsEnabled(true);
+}
+
+void TFormDiskTreeMap::ResetForScan(const std::string& folderText, const std::string& source) {
+  TTarnfoxCore& core = Host.Core();
+  // Views drop their pointers into the tree before its entries are freed.
+  if (OnResetViews) OnResetViews();
+  ResetRecordsForScan(core);
+  {
+    // The treemap resets the entries: root, free space, selection and history together.
+    std::lock_guard lock(core.Tree.TreeLock);
+    Layout->edTreemapDirectoryChange(core.Platform.IsMountPoint(source));
+    Layout->IncludeFreeSpace = cbIncludeFreeSpace->isChecked();
+    Layout->DiskTreeMap_Reset(folderText, core.Platform.FreeBytes(source));
+  }
+  DiskTreeMap_CalculateGraph(true);
+}
+
+void TFormDiskTreeMap::FinishScan(const std::string& loadError) {
+  TTarnfoxCore& core = Host.Core();
+  if (core.Platform.DirectoryExists(core.ScanSource) && !core.CurrentSnapshotFile.empty())
+    emit snapshotSavable(true);
+  {
+    std::lock_guard lock(core.Tree.TreeLock);
+    if (OnRedraw) OnRedraw(true);
+  }
+  ShowSummary();
+  if (OnScanCompleted) OnScanCompleted();
+  if (!loadError.empty()) {
+    Host.AddErrorLine(QString::fromStdString(loadError));
+    Host.SetStatusError(QString::fromStdString(loadError));
+  }
+}
+
+// ---- refreshing the views while a folder is scanned ----
+
+TFormDiskTreeMap::TScanRefresh::TScanRefresh(TFormDiskTreeMap& view, bool folderScan)
+    : View(view), FolderScan(folderScan), NextStatistics(Clock::now()), NextTreemap(Clock::now()) {}
+
+void TFormDiskTreeMap::TScanRefresh::Tick(TFormPleaseWait* progress) {
+  if (View.OnProgressTick) View.OnProgressTick(progress);
+  if (View.Host.Core().Control.ApplicationClosing) return;
+  if (!progress || !progress->cbAutoUpdate->isChecked() || !FolderScan) return;
+  if (Clock::now() > NextStatistics) {
+    if (!Timed(progress, View.OnStatisticsTick)) return;
+    NextStatistics = Clock::now() + std::chrono::seconds(1);
+  }
+  if (Clock::now() > NextTreemap) {
+    if (!Timed(progress, [this] {
+          if (View.OnRedraw) View.OnRedraw(false);
+          View.ShowSummary();
+        }))
+      return;
+    NextTreemap = Clock::now() + std::chrono::seconds(3);
+  }
+}
+
+// Runs one refresh under the tree lock, noting the wait for it (the scanner holds it for one
+// file at a time). A refresh that takes over 3 s turns the auto-update off: it would make the
+// window feel frozen.
+bool TFormDiskTreeMap::TScanRefresh::Timed(TFormPleaseWait* progress,
+                                          const std::function<void()>& refresh) {
+  const auto start = Clock::now();
+  {
+    std::unique_lock lock(View.Host.Core().Tree.TreeLock);
+    LongestWaitMs = std::max(
+        LongestWaitMs, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    if (refresh) refresh();
+  }
+  if (Clock::now() - start > std::chrono::seconds(3)) {
+    progress->cbAutoUpdate->setChecked(false);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace tarnfox

@@ -2,11 +2,15 @@
 // and the scan job that fills the shared tree behind the "Please wait" window.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "core/treemap/TreemapLayout.h"
+#include "gui/widgets/PleaseWait.h"
 
 class QCheckBox;
 class QLabel;
@@ -17,8 +21,7 @@ class QToolButton;
 
 namespace tarnfox {
 
-class TFormMain;
-class TFormPleaseWait;
+class IViewHost;
 class TTreemapCanvas;
 class TTreemapDebugPanel;
 class TTarnfoxCore;
@@ -27,12 +30,13 @@ class TFormDiskTreeMap : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TFormDiskTreeMap(TFormMain& main, QWidget* parent = nullptr);
+  explicit TFormDiskTreeMap(IViewHost& host, QWidget* parent = nullptr);
 
   // Scans (or loads) what the folder box names and returns when the job has ended; the
   // window stays responsive meanwhile.
   void bStartTreemapClick();
-  bool Scanning() const { return Progress != nullptr; }
+  bool Scanning() const { return ScanRunning; }
+  // The progress window of the running scan; null when none runs or the user closed it.
   TFormPleaseWait* ProgressWindow() const { return Progress; }
 
   QWidget* panelTreemapTop = nullptr;
@@ -67,16 +71,51 @@ class TFormDiskTreeMap : public QWidget {
   std::function<void()> OnScanCompleted;      // after the final redraw
   // Called on every progress tick (tests use it to click buttons mid-scan).
   std::function<void(TFormPleaseWait*)> OnProgressTick;
+  // Whether the progress window starts with its auto-update box checked; checked when unset.
+  std::function<bool()> AutoUpdateTreemap;
+
+  // Longest gap between two progress ticks and longest wait for the tree lock of the last
+  // scan, in milliseconds (for the responsiveness benchmark).
+  double LastScanLongestTickGapMs = 0;
+  double LastScanLongestLockWaitMs = 0;
+
+ signals:
+  // The Select volumes button was clicked.
+  void selectVolumesRequested();
+  // Whether the current tree can be saved as a named snapshot: false when a job starts, true
+  // when a folder scan has ended with its temporary snapshot written.
+  void snapshotSavable(bool savable);
 
  private:
+  // Refreshes the views that follow a folder scan: the statistics about once a second, the
+  // picture every 3 s, both under the tree lock.
+  class TScanRefresh {
+   public:
+    TScanRefresh(TFormDiskTreeMap& view, bool folderScan);
+    void Tick(TFormPleaseWait* progress);
+    double LongestLockWaitMs() const { return LongestWaitMs; }
+
+   private:
+    using Clock = std::chrono::steady_clock;
+    bool Timed(TFormPleaseWait* progress, const std::function<void()>& refresh);
+    TFormDiskTreeMap& View;
+    bool FolderScan;
+    Clock::time_point NextStatistics;
+    Clock::time_point NextTreemap;
+    double LongestWaitMs = 0;
+  };
+
+  void ResetForScan(const std::string& folderText, const std::string& source);
+  void FinishScan(const std::string& loadError);
   void SetControlsEnabled(bool enabled);
   void ShowSummary();
   void ScrollbarChanged(bool horizontal);
   bool flagNoScrollbarOnChange = false;
   QString SummaryText;
 
-  TFormMain& Main;
-  TFormPleaseWait* Progress = nullptr;
+  IViewHost& Host;
+  QPointer<TFormPleaseWait> Progress;
+  bool ScanRunning = false;
 };
 
 }  // namespace tarnfox

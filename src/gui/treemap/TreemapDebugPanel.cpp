@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 #include <functional>
 
-#include "app/MainWindow.h"
+#include "core/model/Core.h"
 #include "core/support/Text.h"
 #include "gui/treemap/DiskTreeMapView.h"
 #include "gui/treemap/TreemapCanvas.h"

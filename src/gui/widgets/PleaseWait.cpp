@@ -33,12 +33,10 @@ QPushButton* MakeButton(const QString& text, const QString& name, QWidget* paren
 
 }  // namespace
 
-TFormPleaseWait::TFormPleaseWait(QWidget* mainWindow, TScanControl& control,
-                                 std::recursive_mutex* treeLock)
+TFormPleaseWait::TFormPleaseWait(QWidget* mainWindow, TScanControl& control)
     : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       MainWindow(mainWindow),
-      Control(control),
-      TreeLock(treeLock) {
+      Control(control) {
   setObjectName("FormPleaseWait");
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle("Please wait");
@@ -136,22 +134,13 @@ void TFormPleaseWait::SetStatus2(const QString& text) {
 }
 
 void TFormPleaseWait::bPauseClick() {
-  bool paused;
-  {
-    std::unique_lock<std::recursive_mutex> lock;
-    if (TreeLock) lock = std::unique_lock(*TreeLock);
-    paused = !Control.PauseRequested;
-    Control.PauseRequested = paused;
-  }
+  const bool paused = !Control.PauseRequested;
+  Control.PauseRequested = paused;
   bPause->setText(paused ? "Resume" : "Pause");
 }
 
 void TFormPleaseWait::bCancelClick() {
-  {
-    std::unique_lock<std::recursive_mutex> lock;
-    if (TreeLock) lock = std::unique_lock(*TreeLock);
-    Control.CancelRequested = true;
-  }
+  Control.CancelRequested = true;
   bCancel->setEnabled(false);
 }
 

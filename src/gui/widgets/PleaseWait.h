@@ -6,7 +6,6 @@
 #include <QDialog>
 #include <QPointer>
 #include <QString>
-#include <mutex>
 
 #include "core/model/ScanControl.h"
 
@@ -22,11 +21,9 @@ class TFormPleaseWait : public QDialog {
  public:
   // A 448 x 116 window owned by `mainWindow` (a child window of it, deleted when closed) and
   // centred on it; not shown yet (call ShowCentered). Clears `control`'s cancel and pause
-  // flags. `treeLock`, when given, is held while Pause and Cancel change the flags so that
-  // they never flip in the middle of a tree update of the main thread. `control` and
-  // `treeLock` must outlive the window.
-  TFormPleaseWait(QWidget* mainWindow, TScanControl& control,
-                  std::recursive_mutex* treeLock = nullptr);
+  // flags. Pause and Cancel only set those flags (atomics the worker polls); `control` must
+  // outlive the window.
+  TFormPleaseWait(QWidget* mainWindow, TScanControl& control);
 
   // Centres the window on the main window again, shows it without blocking and raises it.
   void ShowCentered();
@@ -72,7 +69,6 @@ class TFormPleaseWait : public QDialog {
 
   QPointer<QWidget> MainWindow;
   TScanControl& Control;
-  std::recursive_mutex* TreeLock;
 };
 
 }  // namespace tarnfox

@@ -15,6 +15,7 @@
 #include <filesystem>
 
 #include "app/MainWindow.h"
+#include "gui/OperationGuard.h"
 #include "gui/treemap/DiskTreeMapView.h"
 #include "core/model/ScanJob.h"
 #include "gui/widgets/FadingPopup.h"
@@ -272,7 +273,7 @@ TEST(CompareSnapshotsViewTest, RefusesToStart) {
   // While another long operation runs nothing starts.
   page.dirEdit2->setText("before.snapshot");
   auto* other = new TFormPleaseWait(f.Window.get(), f.Window->Core().Control);
-  f.Window->RegisterProgressWindow(other);
+  f.Window->Operations().RegisterProgressWindow(other);
   page.bStartClick();
   TFormFadingPopup* popup = f.Window->PopupNotifier().PopupInSlot(1);
   ASSERT_NE(popup, nullptr);

@@ -1,4 +1,4 @@
-#include "app/GuiUserInterface.h"
+#include "gui/GuiUserInterface.h"
 
 #include <QApplication>
 #include <QMessageBox>
