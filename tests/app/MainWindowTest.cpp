@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "app/MainWindow.h"
+#include "core/snapshot/ExtendedVolume.h"
 #include "gui/treemap/DiskTreeMapView.h"
 #include "gui/widgets/FadingPopup.h"
 #include "gui/widgets/PleaseWait.h"
@@ -176,6 +177,49 @@ TEST(MainWindowTest, SettingsSurviveARestartAndAStoredFolderIsNotRescanned) {
   EXPECT_EQ(again.Window->DiskTreeMap()->edTreemapDirectory->text().toStdString(), dir / "data");
   EXPECT_FALSE(again.Window->cbAutoUpdateTreemap->isChecked());
   EXPECT_EQ(again.Window->Core().Tree.TreeMapEntries.Count(), 0);  // nothing scanned
+}
+
+// The loader fills the tree the window lays out and draws: while a large snapshot loads, the
+// window is resized (which lays the treemap out again) and repainted on every progress tick.
+// Under ThreadSanitizer this shows any change to the tree made outside the tree lock.
+TEST(MainWindowTest, ResizeAndRepaintWhileALargeSnapshotLoads) {
+  TTempDir dir;
+  constexpr int kFolders = 400, kFilesPerFolder = 500;
+  std::vector<std::string> body{"|files.v2|", "|/data/"};
+  for (int d = 0; d < kFolders; ++d) {
+    body.push_back("|/data/d" + std::to_string(d) + "/|2014-01-01 10:00:00.000|"
+                   "2014-01-01 10:00:00.000|16");
+    for (int i = 0; i < kFilesPerFolder; ++i)
+      body.push_back("f" + std::to_string(i) + "|" + std::to_string(i + 1) +
+                     "|2014-01-01 10:00:00.000|2014-01-01 10:00:00.000|32");
+  }
+  const std::string file = dir / "large.snapshot";
+  ASSERT_TRUE(SaveExtendedVolume(TPlatform::Default(), file,
+                                 HeaderLinesToText(GenerateHeader(
+                                     "/data/", "2014-01-01 00:00:00.000", ">x", 0, 0, 0,
+                                     "1 build:0", "2014-01-01 00:00:00.000")),
+                                 [&](TWritableFile& out) { return CompressBodyLines(body, out); })
+                  .ok());
+
+  TWindowFixture f(dir, {dir.Dir("startup")});
+  f.ShowAndWaitUntilInitialized();
+  TFormDiskTreeMap* view = f.Window->DiskTreeMap();
+  int ticks = 0;
+  view->OnProgressTick = [&](TFormPleaseWait*) {
+    ++ticks;
+    f.Window->resize(ticks % 2 ? 900 : 1000, ticks % 2 ? 600 : 700);
+    QApplication::processEvents();
+    (void)f.Window->grab();
+  };
+  view->edTreemapDirectory->setText(QString::fromStdString(file));
+  view->bStartTreemapClick();
+
+  EXPECT_GT(ticks, 0);
+  TTreeModel& tree = f.Window->Core().Tree;
+  const int64_t perFolder = int64_t{kFilesPerFolder} * (kFilesPerFolder + 1) / 2;
+  EXPECT_EQ(tree.Root()->SizeTotal, perFolder * kFolders);
+  EXPECT_EQ(tree.TreeMapEntries.Count(), 2 + kFolders + kFolders * kFilesPerFolder);
+  EXPECT_TRUE(f.Window->UI().ShownMessages().empty());
 }
 
 }  // namespace
