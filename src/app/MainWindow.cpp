@@ -121,6 +121,11 @@ void TFormMain::FormCreate() {
                                                Options.PerUserTempFolder);
   Popups = new TPopupNotifier(Platform, Options.AppSettingsPath, this);
   Guard = new TOperationGuard(this);
+  connect(Guard, &TOperationGuard::operationsEnded, this, [this] {
+    if (!SnapshotsFolderEditPending) return;
+    SnapshotsFolderEditPending = false;
+    Core().SnapshotsFolder = edSnapshotsDirectory->text().toStdString();
+  });
   Ui.PopupSink = [this](const QString& text) { PopupMsg(text); };
   Ui.ErrorLineSink = [this](const QString& line) { AddErrorLine(line); };
 
@@ -332,8 +337,12 @@ QWidget* TFormMain::BuildDebugPage() {
   edSnapshotsDirectory = Named(new QLineEdit(page), "edSnapshotsDirectory");
   layout->addWidget(edSnapshotsDirectory);
   layout->addStretch(1);
-  connect(edSnapshotsDirectory, &QLineEdit::textChanged, this,
-          [this](const QString& text) { Core().SnapshotsFolder = text.toStdString(); });
+  // A running scan may read (and switch) the snapshots folder: a change waits for its end.
+  connect(edSnapshotsDirectory, &QLineEdit::textChanged, this, [this] {
+    SnapshotsFolderEditPending = OperationInProgress();
+    if (!SnapshotsFolderEditPending)
+      Core().SnapshotsFolder = edSnapshotsDirectory->text().toStdString();
+  });
   return page;
 }
 

@@ -186,6 +186,7 @@ class TFormMain : public QMainWindow, public IViewHost {
   QTimer* TimerInit = nullptr;
   QTimer* TimerHandleMenu = nullptr;
   TOperationGuard* Guard = nullptr;
+  bool SnapshotsFolderEditPending = false;  // edited while an operation ran
   bool FormShowDone = false;
   int flagMenuCount = 0;
   bool flagMenuShow = false;

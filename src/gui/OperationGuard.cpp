@@ -22,7 +22,10 @@ void TOperationGuard::RegisterProgressWindow(QWidget* window) {
 }
 
 bool TOperationGuard::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Close) watched->setProperty(kClosing, true);
+  if (event->type() == QEvent::Close && !watched->property(kClosing).toBool()) {
+    watched->setProperty(kClosing, true);
+    if (!OperationInProgress()) emit operationsEnded();
+  }
   return QObject::eventFilter(watched, event);
 }
 

@@ -21,6 +21,10 @@ class TOperationGuard : public QObject {
   // Counts `window` as a running operation until it closes.
   void RegisterProgressWindow(QWidget* window);
 
+ signals:
+  // The last running operation has ended.
+  void operationsEnded();
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -227,17 +227,12 @@ void TTreeModel::ResetEntries() {
 
 void TTreeModel::ResetDirectories() {
   std::lock_guard lock(TreeLock);
-  {
-    std::lock_guard pending(PendingLock);
-    PendingDirectoryEntries.clear();
-  }
+  PendingDirectoryEntries.clear();
   DirectoryEntries.Clear();
-  ScanDepth = 0;
   FolderCount = 0;
 }
 
 void TTreeModel::RaiseModifiedCounts(TDirectoryEntry* record) {
-  std::lock_guard lock(ModifiedCountLock);
   for (TDirectoryEntry* r = record; r; r = r->ParentIdx) ++r->ModifiedCount;
 }
 

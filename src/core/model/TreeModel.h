@@ -2,9 +2,12 @@
 // free-space pseudo-file, plus a parallel registry of folder statistics records. The
 // registries own everything; views keep plain pointers and never free entries.
 //
-// Locking: TreeLock (re-entrant) guards both registries, every entry's fields and lists.
-// PendingLock and ModifiedCountLock nest inside it and are never held together. Entry
-// operations take no lock themselves; their callers hold TreeLock.
+// Locking: TTreeModel::TreeLock (re-entrant) guards everything here: both registries, every
+// entry's and record's fields and lists, the pending queue, FolderCount and PathSeparator.
+// Entry and record operations take no lock themselves; their callers hold TreeLock. The one
+// writer while a job runs is the job's worker (through TTreeModelSink, one file per hold of the
+// lock); the GUI thread reads and lays out under the lock between two files. With no job
+// running the GUI thread owns the tree (and still takes the lock, which costs nothing then).
 #pragma once
 
 #include <cstdint>
@@ -225,16 +228,14 @@ struct TFileEntry {
   TDateTime DateM = 0;
 };
 
-// The registries and locks of the current tree.
+// The registries of the current tree and the lock that guards them (see the top of this file).
 class TTreeModel {
  public:
   TTreeMapEntries TreeMapEntries;
   TDirectoryEntries DirectoryEntries;
-  std::deque<TDirectoryEntry*> PendingDirectoryEntries;  // guarded by PendingLock
+  // Records not yet shown by the tree size view, oldest first.
+  std::deque<TDirectoryEntry*> PendingDirectoryEntries;
   std::recursive_mutex TreeLock;
-  std::mutex PendingLock;
-  std::mutex ModifiedCountLock;
-  int32_t ScanDepth = 0;
   // Folders recorded so far (pseudo-entries not counted), for progress displays.
   int32_t FolderCount = 0;
   // The separator of the tree's paths: '/' for scans here, '\' for snapshots taken on Windows.
@@ -247,18 +248,16 @@ class TTreeModel {
   // Empties the entry registry and creates the root (item 0) and the free-space entry
   // (item 1, not yet a child of the root). Takes TreeLock.
   void ResetEntries();
-  // Empties the folder records and the pending queue; ScanDepth := 0. Takes TreeLock.
+  // Empties the folder records and the pending queue. Takes TreeLock.
   void ResetDirectories();
 
   TDiskTreeMapEntry* Root() const {
     return TreeMapEntries.Count() > 0 ? TreeMapEntries[0] : nullptr;
   }
 
-  void AppendPending(TDirectoryEntry* record) {
-    std::lock_guard lock(PendingLock);
-    PendingDirectoryEntries.push_back(record);
-  }
-  // Raises ModifiedCount of the record and each ancestor by one (under ModifiedCountLock).
+  // REQUIRES: TreeLock.
+  void AppendPending(TDirectoryEntry* record) { PendingDirectoryEntries.push_back(record); }
+  // Raises ModifiedCount of the record and each ancestor by one. REQUIRES: TreeLock.
   void RaiseModifiedCounts(TDirectoryEntry* record);
 };
 

@@ -42,13 +42,10 @@ void TTreeModelSink::AddFile(const TSinkFile& file) {
     e->SizeTotal += file.Size;
   }
   Folder->AddSizeRoot(file.Size);
-  {
-    std::lock_guard countLock(Tree.ModifiedCountLock);
-    for (TDirectoryEntry* r = Record; r; r = r->ParentIdx) {
-      ++r->ModifiedCount;
-      r->TotalSize += file.Size;
-      ++r->TotalFiles;
-    }
+  for (TDirectoryEntry* r = Record; r; r = r->ParentIdx) {
+    ++r->ModifiedCount;
+    r->TotalSize += file.Size;
+    ++r->TotalFiles;
   }
   Record->RootSize += file.Size;
   ++Record->RootFiles;

@@ -33,10 +33,8 @@ const std::vector<TColumnInfo> kChartColumns = {
     {TFolderColumn::Level, "level", 40, true, false},
 };
 
-// Reads ModifiedCount under its lock and, when it differs from `*position`, stores it there.
-// Returns whether it differed.
-bool TakeModifiedCount(TTreeModel& tree, TDirectoryEntry* entry, int32_t* position) {
-  std::lock_guard lock(tree.ModifiedCountLock);
+// When ModifiedCount differs from `*position`, stores it there. Returns whether it differed.
+bool TakeModifiedCount(TDirectoryEntry* entry, int32_t* position) {
   if (entry->ModifiedCount == *position) return false;
   *position = entry->ModifiedCount;
   return true;
@@ -61,7 +59,7 @@ void TTreeSizeTree::ShowAllChildren() {
 void TTreeSizeTree::SortDirectoryAnalysisData(TTreeModel& tree, TDirectoryEntry* entry) {
   if (tree.DirectoryEntries.Count() == 0 || entry->ModifiedCount == entry->ModifiedPositionY)
     return;
-  if (!TakeModifiedCount(tree, entry, &entry->ModifiedPositionY)) return;
+  if (!TakeModifiedCount(entry, &entry->ModifiedPositionY)) return;
   ++Counters.ChildListsSorted;
   std::stable_sort(entry->ChildrenEntries.begin(), entry->ChildrenEntries.end(),
                    [](const TDirectoryEntry* a, const TDirectoryEntry* b) {
@@ -74,13 +72,9 @@ void TTreeSizeTree::SortDirectoryAnalysisData(TTreeModel& tree, TDirectoryEntry*
 std::vector<TTreeSizeNode*> TTreeSizeTree::CreatePendingNodes(TTreeModel& tree) {
   std::vector<TTreeSizeNode*> grownParents;
   for (;;) {
-    TDirectoryEntry* entry;
-    {
-      std::lock_guard lock(tree.PendingLock);
-      if (tree.PendingDirectoryEntries.empty()) break;
-      entry = tree.PendingDirectoryEntries.front();
-      tree.PendingDirectoryEntries.pop_front();
-    }
+    if (tree.PendingDirectoryEntries.empty()) break;
+    TDirectoryEntry* entry = tree.PendingDirectoryEntries.front();
+    tree.PendingDirectoryEntries.pop_front();
     CreateDirectoryAnalysisTreeNodes(tree, entry, grownParents);
   }
   return grownParents;
@@ -123,14 +117,13 @@ void TTreeSizeTree::CreateDirectoryAnalysisTreeNodes(TTreeModel& tree, TDirector
 bool TTreeSizeTree::RootChanged(TTreeModel& tree) {
   if (tree.DirectoryEntries.Count() == 0) return false;
   TDirectoryEntry* root = tree.DirectoryEntries[0];
-  std::lock_guard lock(tree.ModifiedCountLock);
   return root->TreeNodeX && root->ModifiedCount != root->ModifiedPositionX;
 }
 
 void TTreeSizeTree::CheckNodeMoveUp_Recursive(TTreeModel& tree, TDirectoryEntry* entry) {
   TTreeSizeNode* node = NodeOf(entry);
   if (!node || entry->ModifiedCount == entry->ModifiedPositionX) return;
-  if (!TakeModifiedCount(tree, entry, &entry->ModifiedPositionX)) return;
+  if (!TakeModifiedCount(entry, &entry->ModifiedPositionX)) return;
   ++Counters.NodesPlaced;
   GenerateTreeNodeText(tree, entry);
   if (TTreeSizeNode* before = CalcInsertPoint(node)) MoveNodeTo(node, before);

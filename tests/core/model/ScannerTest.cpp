@@ -126,7 +126,6 @@ TEST(ScannerTest, FixtureTreeEntryByEntry) {
                          "[files] L1 files 4/4 dirs 0/0 bytes 16/16",
                      }));
   EXPECT_EQ(tree.PendingDirectoryEntries.size(), 5u);  // real folders only
-  EXPECT_EQ(tree.ScanDepth, 0);
 
   // Lines: depth-first pre-order, files before subfolders, subfolders by name (A before b).
   std::vector<std::string> kinds;
