@@ -31,13 +31,13 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <array>
 #include <string>
 #include <type_traits>
 #include <utility>
 
 #include "app/MainWindow.h"
-#include "core/stats/Overview.h"
+#include "core/compare/CompareCategories.h"
+#include "core/compare/CompareOverview.h"
 #include "core/support/Compare.h"
 #include "core/support/DateTime.h"
 #include "core/support/FileNames.h"
@@ -224,12 +224,10 @@ class TCompareList {
       view->setColumnWidth(static_cast<int>(i), Columns[i].Width);
   }
 
-  // Bracket a rebuild of LvItems; the records selected before stay selected when still shown.
-  void BeginRebuild() {
+  // Shows `rows`; the records selected before stay selected when still shown.
+  void Rebuild(std::vector<TRecord*> rows, bool sort) {
     Lvx.SaveSelectionEx();
-    Lvx.LvItems.clear();
-  }
-  void EndRebuild(bool sort) {
+    Lvx.LvItems = std::move(rows);
     if (sort) Sort();
     Model->Reset();
     Lvx.RestoreSelectionEx();
@@ -831,35 +829,14 @@ void TFormCompareSnapshots::bStartClick() {
 
 void TFormCompareSnapshots::FillOverview() {
   TTarnfoxCore& core = Main.Core();
-  const TDateTime now = NowDateTime(core.Platform);
-  const TDateTime leftDate = FileDate(core.Platform, Worker->LeftSource);
-  const TDateTime rightDate = core.Platform.DirectoryExists(Worker->RightSource)
-                                  ? now
-                                  : FileDate(core.Platform, Worker->RightSource);
-  auto age = [now](TDateTime span) { return DateTimeToFreeText(false, now + span, now); };
-  auto top = [](const TCompareSide& side) {
-    return side.Folders.Count() > 0 ? side.Folders[0] : nullptr;
-  };
-  const TDirectoryEntry* l = top(Worker->Left);
-  const TDirectoryEntry* r = top(Worker->Right);
-  const int64_t lSize = l ? l->TotalSize : 0, rSize = r ? r->TotalSize : 0;
-  const int64_t lDirs = l ? l->TotalDirs : 0, rDirs = r ? r->TotalDirs : 0;
-  const int64_t lFiles = l ? l->TotalFiles : 0, rFiles = r ? r->TotalFiles : 0;
-  auto perc = [](int64_t a, int64_t b) {
-    return PercDiff(2, static_cast<float>(a), static_cast<float>(b));
-  };
-  const std::vector<std::array<std::string, 5>> rows = {
-      {"Date of snapshot", DateTimeToStrX(leftDate), DateTimeToStrX(rightDate), "", ""},
-      {"Age of snapshot", age(now - leftDate), age(now - rightDate), age(rightDate - leftDate), ""},
-      {"Path:", l ? l->CalcPath(Worker->Left.Separator) : "",
-       r ? r->CalcPath(Worker->Right.Separator) : "", "", ""},
-      {"Total size:", IntToStrN(lSize), IntToStrN(rSize), IntToStrN(rSize - lSize),
-       perc(lSize, rSize)},
-      {"Directories:", IntToStrN(lDirs), IntToStrN(rDirs), IntToStrN(rDirs - lDirs),
-       perc(lDirs, rDirs)},
-      {"Files:", IntToStrN(lFiles), IntToStrN(rFiles), IntToStrN(rFiles - lFiles),
-       perc(lFiles, rFiles)},
-  };
+  TCompareDates dates;
+  dates.Now = NowDateTime(core.Platform);
+  dates.Left = FileDate(core.Platform, Worker->LeftSource);
+  dates.Right = core.Platform.DirectoryExists(Worker->RightSource)
+                    ? dates.Now
+                    : FileDate(core.Platform, Worker->RightSource);
+  const std::vector<TCompareOverviewRow> rows =
+      CompareOverviewRows(Worker->Left, Worker->Right, dates);
   lvOverview->setRowCount(static_cast<int>(rows.size()));
   for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
     for (int column = 0; column < 5; ++column) {
@@ -871,40 +848,21 @@ void TFormCompareSnapshots::FillOverview() {
   }
 }
 
+TCompareShowFlags TFormCompareSnapshots::ShowFlags() const {
+  return {cb_ShowIdentical->isChecked(), cb_ShowNew->isChecked(), cb_ShowDeleted->isChecked(),
+          cb_ShowUpdated->isChecked(), cb_ShowMoved->isChecked()};
+}
+
 void TFormCompareSnapshots::FolderPass(bool sortCategories) {
-  for (TFolderList* l : {NewFolders.get(), DeletedFolders.get(), UpdatedFolders.get(),
-                         MovedFolders.get(), MixedFolders.get()})
-    l->BeginRebuild();
-  if (Worker) {
-    const TMatchTerms terms =
-        PrepareMatchTerms(SplitFilterWords(ed_Filter->text().toLower().toStdString()));
-    const bool showSame = cb_ShowIdentical->isChecked(), showNew = cb_ShowNew->isChecked(),
-               showDeleted = cb_ShowDeleted->isChecked(), showUpdated = cb_ShowUpdated->isChecked();
-    for (TMergedFolderEntry& m : Worker->MergedFolders) {
-      const bool left = m.DirLeft, right = m.DirRight;
-      TFolderList* category = nullptr;
-      bool shown = false;
-      if (!left && m.SizeLeft == 0 && m.SizeRight > 0) {
-        category = NewFolders.get();
-        shown = showNew;
-      } else if (!right && m.SizeLeft > 0 && m.SizeRight == 0) {
-        category = DeletedFolders.get();
-        shown = showDeleted;
-      } else if (left && right && m.SizeLeft != m.SizeRight) {
-        category = UpdatedFolders.get();
-        shown = showUpdated;
-      } else if (left && right) {
-        shown = showSame;
-      }
-      if (!shown || !IsMatch(terms, LowerCaseUtf8(m.Path))) continue;
-      MixedFolders->Lvx.LvItems.push_back(&m);
-      if (category) category->Lvx.LvItems.push_back(&m);
-    }
-  }
-  for (TFolderList* l : {NewFolders.get(), DeletedFolders.get(), UpdatedFolders.get(),
-                         MovedFolders.get()})
-    l->EndRebuild(sortCategories);
-  MixedFolders->EndRebuild(false);
+  TCompareCategories<TMergedFolderEntry> rows;
+  if (Worker)
+    rows = SortFoldersIntoCategories(Worker->MergedFolders, ShowFlags(),
+                                     ed_Filter->text().toStdString());
+  NewFolders->Rebuild(std::move(rows.New), sortCategories);
+  DeletedFolders->Rebuild(std::move(rows.Deleted), sortCategories);
+  UpdatedFolders->Rebuild(std::move(rows.Updated), sortCategories);
+  MovedFolders->Rebuild(std::move(rows.Moved), sortCategories);
+  MixedFolders->Rebuild(std::move(rows.Mixed), false);
 }
 
 void TFormCompareSnapshots::SetTotals(QLabel* label, const std::string& text) {
@@ -913,69 +871,21 @@ void TFormCompareSnapshots::SetTotals(QLabel* label, const std::string& text) {
 }
 
 void TFormCompareSnapshots::FilePass(bool sortCategories) {
-  for (TFileList* l : {NewFiles.get(), DeletedFiles.get(), UpdatedFiles.get(), MovedFiles.get(),
-                       MixedFiles.get()})
-    l->BeginRebuild();
-  int64_t newSize = 0, deletedSize = 0, movedSize = 0, updatedLeft = 0, updatedRight = 0;
-  if (Worker) {
-    const TMatchTerms terms =
-        PrepareMatchTerms(SplitFilterWords(ed_Filter->text().toLower().toStdString()));
-    const bool show[] = {cb_ShowIdentical->isChecked(), cb_ShowNew->isChecked(),
-                         cb_ShowDeleted->isChecked(), cb_ShowMoved->isChecked(),
-                         cb_ShowUpdated->isChecked()};
-    for (TMergedFileEntry& m : Worker->MergedFiles) {
-      if (m.Status > Status_Updated || !show[m.Status]) continue;
-      if (!terms.Required.empty() || !terms.Excluded.empty()) {
-        std::string text = m.GetFileParentPath_Left() + " " + m.GetFileParentPath_Right() + " " +
-                           m.FileName + " ";
-        if (m.Status == Status_Moved && m.ReferenceFile) text += m.ReferenceFile->FileName;
-        if (!IsMatch(terms, LowerCaseUtf8(text))) continue;
-      }
-      MixedFiles->Lvx.LvItems.push_back(&m);
-      switch (m.Status) {
-        case Status_New:
-          NewFiles->Lvx.LvItems.push_back(&m);
-          newSize += m.SizeRight;
-          break;
-        case Status_Deleted:
-          DeletedFiles->Lvx.LvItems.push_back(&m);
-          deletedSize += m.SizeLeft;
-          break;
-        case Status_Updated:
-          UpdatedFiles->Lvx.LvItems.push_back(&m);
-          updatedLeft += m.SizeLeft;
-          updatedRight += m.SizeRight;
-          break;
-        case Status_Moved:
-          if (!m.FileLeft) {
-            MovedFiles->Lvx.LvItems.push_back(&m);
-            movedSize += m.SizeRight;
-          }
-          break;
-        default: break;
-      }
-    }
-  }
-  for (TFileList* l : {NewFiles.get(), DeletedFiles.get(), UpdatedFiles.get(), MovedFiles.get()})
-    l->EndRebuild(sortCategories);
-  MixedFiles->EndRebuild(false);
+  TCompareCategories<TMergedFileEntry> rows;
+  if (Worker)
+    rows = SortFilesIntoCategories(Worker->MergedFiles, ShowFlags(),
+                                   ed_Filter->text().toStdString());
+  const TCompareFileTotals totals = CompareFileTotals(rows);
+  NewFiles->Rebuild(std::move(rows.New), sortCategories);
+  DeletedFiles->Rebuild(std::move(rows.Deleted), sortCategories);
+  UpdatedFiles->Rebuild(std::move(rows.Updated), sortCategories);
+  MovedFiles->Rebuild(std::move(rows.Moved), sortCategories);
+  MixedFiles->Rebuild(std::move(rows.Mixed), false);
   if (!Worker) return;
-
-  auto plain = [](size_t count, int64_t size) {
-    return "Total files: " + IntToStrN(count) + ", total size: " + SizeToGBMB(size);
-  };
-  SetTotals(lblTotalsNewFiles, plain(NewFiles->Lvx.LvItems.size(), newSize));
-  SetTotals(lblTotalsDeletedFiles, plain(DeletedFiles->Lvx.LvItems.size(), deletedSize));
-  SetTotals(lblTotalsMovedFiles, plain(MovedFiles->Lvx.LvItems.size(), movedSize));
-  const int64_t difference = updatedRight - updatedLeft;
-  std::string updated = "Total files: " + IntToStrN(UpdatedFiles->Lvx.LvItems.size()) +
-                        ", total size (left): " + SizeToGBMB(updatedLeft) +
-                        ", total size (right): " + SizeToGBMB(updatedRight) + ", difference: " +
-                        (difference < 0 ? "-" : "") +
-                        SizeToGBMB(difference < 0 ? -difference : difference);
-  if (updatedLeft > 0)
-    updated += ", " + PercDiff(2, static_cast<float>(updatedLeft), static_cast<float>(updatedRight));
-  SetTotals(lblTotalsUpdatedFiles, updated);
+  SetTotals(lblTotalsNewFiles, CategoryTotalText(totals.New));
+  SetTotals(lblTotalsDeletedFiles, CategoryTotalText(totals.Deleted));
+  SetTotals(lblTotalsMovedFiles, CategoryTotalText(totals.Moved));
+  SetTotals(lblTotalsUpdatedFiles, UpdatedTotalText(totals));
 }
 
 void TFormCompareSnapshots::cb_ShowFiltered_Click() {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/compare/CompareCategories.h"
 #include "core/compare/SnapshotCompare.h"
 
 class QCheckBox;
@@ -130,6 +131,7 @@ class TFormCompareSnapshots : public QWidget {
   std::string ResolveSource(const QString& text) const;
   void ClearLists();
   void FillOverview();
+  TCompareShowFlags ShowFlags() const;
   // Rebuild the lists from the merged lists of the last run; with `sortCategories` the
   // category lists that have a sort column are sorted again.
   void FolderPass(bool sortCategories);
