@@ -30,20 +30,15 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <algorithm>
 #include <string>
-#include <type_traits>
 #include <utility>
 
 #include "app/MainWindow.h"
-#include "core/compare/CompareCategories.h"
 #include "core/compare/CompareOverview.h"
-#include "core/support/Compare.h"
 #include "core/support/DateTime.h"
 #include "core/support/FileNames.h"
-#include "core/support/Text.h"
+#include "gui/compare/CompareColumns.h"
 #include "gui/widgets/IconCache.h"
-#include "gui/widgets/ListViewX.h"
 #include "gui/widgets/PleaseWait.h"
 
 namespace tarnfox {
@@ -51,270 +46,6 @@ namespace tarnfox {
 namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
-
-// What a column shows and sorts by. Sizes, dates and differences sort largest first.
-enum class TKey { Name, Partner, BareName, SizeL, SizeR, DateL, DateR, Diff, Perc, Empty };
-
-bool DescendingFirst(TKey key) { return key != TKey::Name && key != TKey::Partner && key != TKey::BareName; }
-bool RightAligned(TKey key) {
-  return key == TKey::SizeL || key == TKey::SizeR || key == TKey::Diff || key == TKey::Perc;
-}
-
-struct TColumn {
-  const char* Caption;
-  int Width;
-  TKey Key;
-};
-
-using TColumns = std::vector<TColumn>;
-
-TColumns SideColumns(const char* first, TKey size, TKey date) {
-  return {{first, 500, TKey::Name}, {"Size", 120, size}, {"Date", 128, date}};
-}
-TColumns BothSidesColumns(const char* first, TKey firstKey, int firstWidth, int dateWidth) {
-  return {{first, firstWidth, firstKey},     {"Left size", 120, TKey::SizeL},
-          {"Left date", dateWidth, TKey::DateL}, {"Right size", 120, TKey::SizeR},
-          {"Right date", dateWidth, TKey::DateR}, {"difference", 90, TKey::Diff},
-          {"% difference", 90, TKey::Perc}};
-}
-
-std::string JoinPath(const std::string& parent, const std::string& name, char separator) {
-  if (parent.empty()) return name;
-  if (parent.back() == separator) return parent + name;
-  return parent + separator + name;
-}
-
-std::string FullPath(const TMergedFileEntry& e) {
-  return JoinPath(e.GetFileParentPathX2(), e.FileName,
-                  e.FileLeft ? e.SeparatorLeft : e.SeparatorRight);
-}
-
-std::string DateText(TDateTime date) { return date == 0 ? std::string() : DateTimeToStrX_noms(date); }
-
-bool HasLeft(const TMergedFileEntry& e) { return e.FileLeft != nullptr; }
-bool HasRight(const TMergedFileEntry& e) { return e.FileRight != nullptr; }
-bool HasLeft(const TMergedFolderEntry& e) { return e.DirLeft != nullptr; }
-bool HasRight(const TMergedFolderEntry& e) { return e.DirRight != nullptr; }
-
-std::string NameText(const TMergedFileEntry& e) { return FullPath(e); }
-std::string NameText(const TMergedFolderEntry& e) { return e.Path; }
-std::string PartnerText(const TMergedFileEntry& e) {
-  return e.ReferenceFile ? FullPath(*e.ReferenceFile) : std::string();
-}
-std::string PartnerText(const TMergedFolderEntry&) { return {}; }
-
-int CompareNames(const TMergedFileEntry& a, const TMergedFileEntry& b) {
-  const int c = CompareStringCI_101(a.GetFileParentPathX2(), b.GetFileParentPathX2());
-  return c != 0 ? c : CompareStringCI_101(a.FileName, b.FileName);
-}
-int CompareNames(const TMergedFolderEntry& a, const TMergedFolderEntry& b) {
-  return CompareStringCI_101(a.Path, b.Path);
-}
-int CompareParents(const TMergedFileEntry& a, const TMergedFileEntry& b) {
-  return CompareStringCI_101(a.GetFileParentPathX2(), b.GetFileParentPathX2());
-}
-int CompareParents(const TMergedFolderEntry& a, const TMergedFolderEntry& b) {
-  return CompareNames(a, b);
-}
-
-template <typename T>
-std::string CellText(const T& e, TKey key, bool grouped) {
-  auto size = [grouped](int64_t value) { return grouped ? IntToStrN(value) : SizeToGBMB(value); };
-  switch (key) {
-    case TKey::Name: return NameText(e);
-    case TKey::Partner: return PartnerText(e);
-    case TKey::BareName:
-      if constexpr (std::is_same_v<T, TMergedFileEntry>) return e.FileName;
-      else return e.Path;
-    case TKey::SizeL: return size(e.SizeLeft);
-    case TKey::SizeR: return size(e.SizeRight);
-    case TKey::DateL: return DateText(e.DateMLeft);
-    case TKey::DateR: return DateText(e.DateMRight);
-    case TKey::Diff: return IntToStrN_WithSign(e.SizeRight - e.SizeLeft);
-    case TKey::Perc:
-      return PercDiff(2, static_cast<float>(e.SizeLeft), static_cast<float>(e.SizeRight));
-    case TKey::Empty: return {};
-  }
-  return {};
-}
-
-// The first-click order of a column: negative when `a` goes first.
-template <typename T>
-int CompareBy(const T& a, const T& b, TKey key) {
-  switch (key) {
-    case TKey::Name:
-    case TKey::Partner: return CompareNames(a, b);
-    case TKey::BareName: return CompareParents(a, b);
-    case TKey::SizeL: return CompareInt64(b.SizeLeft, a.SizeLeft);
-    case TKey::SizeR: return CompareInt64(b.SizeRight, a.SizeRight);
-    case TKey::DateL: return CompareDate(b.DateMLeft, a.DateMLeft);
-    case TKey::DateR: return CompareDate(b.DateMRight, a.DateMRight);
-    case TKey::Diff:
-    case TKey::Perc: return CompareInt64(b.SizeRight - b.SizeLeft, a.SizeRight - a.SizeLeft);
-    case TKey::Empty: return 0;
-  }
-  return 0;
-}
-
-template <typename T>
-QColor RowColour(const T& e) {
-  const bool left = HasLeft(e), right = HasRight(e);
-  if (right && !left) return QColor(221, 221, 255);
-  if (left && !right) return QColor(255, 221, 221);
-  if (e.SizeLeft != e.SizeRight) return QColor(187, 255, 187);
-  if (SecondDiffAbs(e.DateMLeft, e.DateMRight) > 1) return QColor(221, 255, 221);
-  return QColor(Qt::white);
-}
-
-template <typename TRecord>
-class TCompareListModel : public TLvXTableModel<TRecord> {
- public:
-  using TDecoration = std::function<QVariant(TRecord*)>;
-  TCompareListModel(TLvX<TRecord>& lvx, const TColumns& columns, bool grouped,
-                    TDecoration decoration, QObject* parent)
-      : TLvXTableModel<TRecord>(lvx, Captions(columns),
-                                [columns, grouped](TRecord* r, int column) {
-                                  return Q(CellText(*r, columns[column].Key, grouped));
-                                },
-                                parent),
-        Items(lvx.LvItems),
-        Columns(columns),
-        Decoration(std::move(decoration)) {}
-
-  QVariant data(const QModelIndex& index, int role) const override {
-    if (!index.isValid() || index.row() >= static_cast<int>(Items.size())) return {};
-    TRecord* record = Items[index.row()];
-    switch (role) {
-      case Qt::BackgroundRole: return RowColour(*record);
-      case Qt::ForegroundRole: return QColor(Qt::black);
-      case Qt::TextAlignmentRole:
-        return static_cast<int>(Qt::AlignVCenter | (RightAligned(Columns[index.column()].Key)
-                                                         ? Qt::AlignRight
-                                                         : Qt::AlignLeft));
-      case Qt::DecorationRole:
-        return index.column() == 0 && Decoration ? Decoration(record) : QVariant();
-      default: return TLvXTableModel<TRecord>::data(index, role);
-    }
-  }
-
- private:
-  static QStringList Captions(const TColumns& columns) {
-    QStringList out;
-    for (const TColumn& c : columns) out << c.Caption;
-    return out;
-  }
-  const std::vector<TRecord*>& Items;
-  TColumns Columns;
-  TDecoration Decoration;
-};
-
-}  // namespace
-
-// One sortable list of merged entries: the rows, their model and the sort state.
-template <typename TRecord>
-class TCompareList {
- public:
-  TCompareList(QTableView* view, TColumns columns, bool grouped,
-               typename TCompareListModel<TRecord>::TDecoration decoration)
-      : View(view), Columns(std::move(columns)) {
-    Lvx.lv = view;
-    Model = new TCompareListModel<TRecord>(Lvx, Columns, grouped, std::move(decoration), view);
-    view->setModel(Model);
-    for (size_t i = 0; i < Columns.size(); ++i)
-      view->setColumnWidth(static_cast<int>(i), Columns[i].Width);
-  }
-
-  // Shows `rows`; the records selected before stay selected when still shown.
-  void Rebuild(std::vector<TRecord*> rows, bool sort) {
-    Lvx.SaveSelectionEx();
-    Lvx.LvItems = std::move(rows);
-    if (sort) Sort();
-    Model->Reset();
-    Lvx.RestoreSelectionEx();
-  }
-
-  void Sort() {
-    if (SortColumn < 0) return;
-    const TKey key = Columns[SortColumn].Key;
-    const bool inverse = Inverse;
-    if constexpr (std::is_same_v<TRecord, TMergedFileEntry>) {
-      if (key == TKey::Name || key == TKey::Partner || key == TKey::BareName) {
-        // A parent path is built from the folder chain on every call: build each one once.
-        std::vector<std::pair<std::string, TRecord*>> keyed;
-        keyed.reserve(Lvx.LvItems.size());
-        for (TRecord* r : Lvx.LvItems) keyed.emplace_back(r->GetFileParentPathX2(), r);
-        const bool withName = key != TKey::BareName;
-        std::sort(keyed.begin(), keyed.end(), [inverse, withName](const auto& a, const auto& b) {
-          int c = CompareStringCI_101(a.first, b.first);
-          if (c == 0 && withName) c = CompareStringCI_101(a.second->FileName, b.second->FileName);
-          return (inverse ? -c : c) < 0;
-        });
-        for (size_t i = 0; i < keyed.size(); ++i) Lvx.LvItems[i] = keyed[i].second;
-        return;
-      }
-    }
-    Lvx.SortX([key, inverse](TRecord* a, TRecord* b) {
-      const int c = CompareBy(*a, *b, key);
-      return inverse ? -c : c;
-    });
-  }
-
-  // A click on a column header: a new column sorts in its first-click order, the sort column
-  // again reverses it.
-  void ColumnClick(int column) {
-    if (column < 0 || column >= static_cast<int>(Columns.size())) return;
-    if (column == SortColumn) {
-      Inverse = !Inverse;
-    } else {
-      SortColumn = column;
-      Inverse = false;
-    }
-    const bool descending = DescendingFirst(Columns[column].Key) != Inverse;
-    View->horizontalHeader()->setSortIndicator(column,
-                                               descending ? Qt::DescendingOrder : Qt::AscendingOrder);
-    Lvx.SaveSelectionEx();
-    Sort();
-    Model->Reset();
-    Lvx.RestoreSelectionEx();
-  }
-
-  void Clear() {
-    Lvx.LvItems.clear();
-    Lvx.selectedRecordId.clear();
-    Model->Reset();
-  }
-
-  TLvX<TRecord> Lvx;
-  QTableView* View;
-  TColumns Columns;
-  TCompareListModel<TRecord>* Model;
-  int SortColumn = -1;
-  bool Inverse = false;
-};
-
-namespace {
-
-QTableView* NewListView(const char* name, QWidget* parent) {
-  auto* view = new QTableView(parent);
-  view->setObjectName(name);
-  view->setSelectionBehavior(QAbstractItemView::SelectRows);
-  view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  view->setShowGrid(false);
-  view->setWordWrap(false);
-  view->verticalHeader()->hide();
-  view->verticalHeader()->setDefaultSectionSize(20);
-  view->horizontalHeader()->setSectionsClickable(true);
-  view->horizontalHeader()->setSortIndicatorShown(true);
-  view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-  view->horizontalHeader()->setHighlightSections(false);
-  view->setContextMenuPolicy(Qt::CustomContextMenu);
-  QPalette palette = view->palette();
-  palette.setColor(QPalette::Active, QPalette::Highlight, QColor(0, 0, 128));
-  palette.setColor(QPalette::Inactive, QPalette::Highlight, QColor(170, 170, 170));
-  palette.setColor(QPalette::HighlightedText, Qt::white);
-  view->setPalette(palette);
-  return view;
-}
 
 TDateTime FileDate(TPlatform& platform, const std::string& path) {
   uint32_t attributes = 0;
@@ -386,36 +117,26 @@ TFormCompareSnapshots::TFormCompareSnapshots(TFormMain& main, QWidget* parent)
   pcCompare->addWidget(BuildListPage(lvMovedDirectories, nullptr, "lvMovedDirectories"));
   pcCompare->addWidget(BuildMixedPage());
 
-  NewFiles = std::make_unique<TFileList>(lvNewFiles, SideColumns("Filename", TKey::SizeR, TKey::DateR),
-                                         false, fileIcon);
-  DeletedFiles = std::make_unique<TFileList>(
-      lvDeletedFiles, SideColumns("Filename", TKey::SizeL, TKey::DateL), false, fileIcon);
-  UpdatedFiles = std::make_unique<TFileList>(
-      lvUpdatedFiles, BothSidesColumns("Filename", TKey::Name, 300, 128), false, fileIcon);
-  MovedFiles = std::make_unique<TFileList>(
-      lvMovedFiles,
-      TColumns{{"Left Filename", 300, TKey::Partner},
-               {"Right Filename", 300, TKey::Name},
-               {"Size", 120, TKey::SizeR},
-               {"Date", 128, TKey::DateR}},
-      false, fileIcon);
-  MixedFiles = std::make_unique<TFileList>(
-      lvFiles, BothSidesColumns("Filename", TKey::BareName, 300, 128), true, fileIcon);
-  NewFolders = std::make_unique<TFolderList>(
-      lvNewDirectories, SideColumns("Path", TKey::SizeR, TKey::DateR), false, folderIcon);
-  DeletedFolders = std::make_unique<TFolderList>(
-      lvDeletedDirectories, SideColumns("Path", TKey::SizeL, TKey::DateL), false, folderIcon);
-  UpdatedFolders = std::make_unique<TFolderList>(
-      lvUpdatedDirectories, BothSidesColumns("Path", TKey::Name, 300, 120), false, folderIcon);
-  MovedFolders = std::make_unique<TFolderList>(
-      lvMovedDirectories,
-      TColumns{{"Left Path", 300, TKey::Empty},
-               {"Right Path", 300, TKey::Empty},
-               {"Size", 120, TKey::Empty},
-               {"Date", 120, TKey::Empty}},
-      false, folderIcon);
-  MixedFolders = std::make_unique<TFolderList>(
-      lvDirectories, BothSidesColumns("Path", TKey::Name, 300, 120), true, folderIcon);
+  using K = TCompareKey;
+  FileLists.New = std::make_unique<TFileList>(
+      lvNewFiles, SideColumns("Filename", K::SizeR, K::DateR), false, fileIcon);
+  FileLists.Deleted = std::make_unique<TFileList>(
+      lvDeletedFiles, SideColumns("Filename", K::SizeL, K::DateL), false, fileIcon);
+  FileLists.Updated = std::make_unique<TFileList>(
+      lvUpdatedFiles, BothSidesColumns("Filename", K::Name, 300, 128), false, fileIcon);
+  FileLists.Moved = std::make_unique<TFileList>(lvMovedFiles, MovedFileColumns(), false, fileIcon);
+  FileLists.Mixed = std::make_unique<TFileList>(
+      lvFiles, BothSidesColumns("Filename", K::BareName, 300, 128), true, fileIcon);
+  FolderLists.New = std::make_unique<TFolderList>(
+      lvNewDirectories, SideColumns("Path", K::SizeR, K::DateR), false, folderIcon);
+  FolderLists.Deleted = std::make_unique<TFolderList>(
+      lvDeletedDirectories, SideColumns("Path", K::SizeL, K::DateL), false, folderIcon);
+  FolderLists.Updated = std::make_unique<TFolderList>(
+      lvUpdatedDirectories, BothSidesColumns("Path", K::Name, 300, 120), false, folderIcon);
+  FolderLists.Moved =
+      std::make_unique<TFolderList>(lvMovedDirectories, MovedFolderColumns(), false, folderIcon);
+  FolderLists.Mixed = std::make_unique<TFolderList>(
+      lvDirectories, BothSidesColumns("Path", K::Name, 300, 120), true, folderIcon);
 
   for (QTableView* view : {lvNewFiles, lvDeletedFiles, lvUpdatedFiles, lvMovedFiles, lvFiles,
                            lvNewDirectories, lvDeletedDirectories, lvUpdatedDirectories,
@@ -497,7 +218,7 @@ QWidget* TFormCompareSnapshots::BuildListPage(QTableView*& view, QLabel** totals
                                               const char* name) {
   auto* page = new QWidget(pcCompare);
   auto* layout = new QVBoxLayout(page);
-  view = NewListView(name, page);
+  view = NewCompareListView(name, page);
   layout->addWidget(view, 1);
   if (totals) {
     *totals = new QLabel("TOTALS", page);
@@ -530,11 +251,11 @@ QWidget* TFormCompareSnapshots::BuildMixedPage() {
   layout->addLayout(boxes);
   pcMixed = new QStackedWidget(tsMixed);
   pcMixed->setObjectName("pcMixed");
-  lvDirectories = NewListView("lvDirectories", pcMixed);
+  lvDirectories = NewCompareListView("lvDirectories", pcMixed);
   tsMixedFiles = new QWidget(pcMixed);
   auto* filesLayout = new QVBoxLayout(tsMixedFiles);
   filesLayout->setContentsMargins(0, 0, 0, 0);
-  lvFiles = NewListView("lvFiles", tsMixedFiles);
+  lvFiles = NewCompareListView("lvFiles", tsMixedFiles);
   filesLayout->addWidget(lvFiles);
   pcMixed->addWidget(lvDirectories);
   pcMixed->addWidget(tsMixedFiles);
@@ -632,36 +353,22 @@ void TFormCompareSnapshots::miCopyFilenameClick() {
   if (!path.isEmpty()) QGuiApplication::clipboard()->setText(path);
 }
 
-TFormCompareSnapshots::TFileList* TFormCompareSnapshots::FileListOf(QTableView* view) const {
-  for (TFileList* l : {NewFiles.get(), DeletedFiles.get(), UpdatedFiles.get(), MovedFiles.get(),
-                       MixedFiles.get()})
-    if (l->View == view) return l;
-  return nullptr;
-}
-
-TFormCompareSnapshots::TFolderList* TFormCompareSnapshots::FolderListOf(QTableView* view) const {
-  for (TFolderList* l : {NewFolders.get(), DeletedFolders.get(), UpdatedFolders.get(),
-                         MovedFolders.get(), MixedFolders.get()})
-    if (l->View == view) return l;
-  return nullptr;
-}
-
 const std::vector<TMergedFileEntry*>& TFormCompareSnapshots::FileRows(QTableView* list) const {
   static const std::vector<TMergedFileEntry*> none;
-  TFileList* l = FileListOf(list);
+  TFileList* l = FileLists.ListOf(list);
   return l ? l->Lvx.LvItems : none;
 }
 
 const std::vector<TMergedFolderEntry*>& TFormCompareSnapshots::FolderRows(QTableView* list) const {
   static const std::vector<TMergedFolderEntry*> none;
-  TFolderList* l = FolderListOf(list);
+  TFolderList* l = FolderLists.ListOf(list);
   return l ? l->Lvx.LvItems : none;
 }
 
 void TFormCompareSnapshots::ConnectList(QTableView* view) {
   connect(view->horizontalHeader(), &QHeaderView::sectionClicked, this, [this, view](int column) {
-    if (TFileList* l = FileListOf(view)) l->ColumnClick(column);
-    if (TFolderList* l = FolderListOf(view)) l->ColumnClick(column);
+    if (TFileList* l = FileLists.ListOf(view)) l->ColumnClick(column);
+    if (TFolderList* l = FolderLists.ListOf(view)) l->ColumnClick(column);
   });
   connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this, view] { SelectionChanged(view); });
@@ -676,10 +383,10 @@ void TFormCompareSnapshots::SelectionChanged(QTableView* view) {
     row = selection->currentIndex().row();
   else if (const QModelIndexList rows = selection->selectedRows(); !rows.isEmpty())
     row = rows.first().row();
-  if (TFileList* l = FileListOf(view)) {
+  if (TFileList* l = FileLists.ListOf(view)) {
     const bool valid = row >= 0 && row < static_cast<int>(l->Lvx.LvItems.size());
-    LastSelectedFile = valid ? Q(FullPath(*l->Lvx.LvItems[row])) : QString();
-  } else if (TFolderList* l = FolderListOf(view)) {
+    LastSelectedFile = valid ? Q(MergedFilePath(*l->Lvx.LvItems[row])) : QString();
+  } else if (TFolderList* l = FolderLists.ListOf(view)) {
     const bool valid = row >= 0 && row < static_cast<int>(l->Lvx.LvItems.size());
     LastSelectedFolder = valid ? Q(l->Lvx.LvItems[row]->Path) : QString();
   }
@@ -735,12 +442,8 @@ void TFormCompareSnapshots::CompareWith(const QString& left, const QString& righ
 }
 
 void TFormCompareSnapshots::ClearLists() {
-  for (TFileList* l : {NewFiles.get(), DeletedFiles.get(), UpdatedFiles.get(), MovedFiles.get(),
-                       MixedFiles.get()})
-    l->Clear();
-  for (TFolderList* l : {NewFolders.get(), DeletedFolders.get(), UpdatedFolders.get(),
-                         MovedFolders.get(), MixedFolders.get()})
-    l->Clear();
+  FileLists.Clear();
+  FolderLists.Clear();
   lvOverview->setRowCount(0);
   for (QLabel* label :
        {lblTotalsNewFiles, lblTotalsDeletedFiles, lblTotalsUpdatedFiles, lblTotalsMovedFiles}) {
@@ -858,11 +561,7 @@ void TFormCompareSnapshots::FolderPass(bool sortCategories) {
   if (Worker)
     rows = SortFoldersIntoCategories(Worker->MergedFolders, ShowFlags(),
                                      ed_Filter->text().toStdString());
-  NewFolders->Rebuild(std::move(rows.New), sortCategories);
-  DeletedFolders->Rebuild(std::move(rows.Deleted), sortCategories);
-  UpdatedFolders->Rebuild(std::move(rows.Updated), sortCategories);
-  MovedFolders->Rebuild(std::move(rows.Moved), sortCategories);
-  MixedFolders->Rebuild(std::move(rows.Mixed), false);
+  FolderLists.Show(std::move(rows), sortCategories);
 }
 
 void TFormCompareSnapshots::SetTotals(QLabel* label, const std::string& text) {
@@ -876,11 +575,7 @@ void TFormCompareSnapshots::FilePass(bool sortCategories) {
     rows = SortFilesIntoCategories(Worker->MergedFiles, ShowFlags(),
                                    ed_Filter->text().toStdString());
   const TCompareFileTotals totals = CompareFileTotals(rows);
-  NewFiles->Rebuild(std::move(rows.New), sortCategories);
-  DeletedFiles->Rebuild(std::move(rows.Deleted), sortCategories);
-  UpdatedFiles->Rebuild(std::move(rows.Updated), sortCategories);
-  MovedFiles->Rebuild(std::move(rows.Moved), sortCategories);
-  MixedFiles->Rebuild(std::move(rows.Mixed), false);
+  FileLists.Show(std::move(rows), sortCategories);
   if (!Worker) return;
   SetTotals(lblTotalsNewFiles, CategoryTotalText(totals.New));
   SetTotals(lblTotalsDeletedFiles, CategoryTotalText(totals.Deleted));

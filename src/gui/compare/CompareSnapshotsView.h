@@ -13,6 +13,7 @@
 
 #include "core/compare/CompareCategories.h"
 #include "core/compare/SnapshotCompare.h"
+#include "gui/compare/CompareListSet.h"
 
 class QCheckBox;
 class QLabel;
@@ -30,8 +31,6 @@ namespace tarnfox {
 
 class TFormMain;
 class TThreadIcons;
-template <typename TRecord>
-class TCompareList;
 
 class TFormCompareSnapshots : public QWidget {
   Q_OBJECT
@@ -137,15 +136,12 @@ class TFormCompareSnapshots : public QWidget {
   void FolderPass(bool sortCategories);
   void FilePass(bool sortCategories);
   void SetTotals(QLabel* label, const std::string& text);
-  TFileList* FileListOf(QTableView* view) const;
-  TFolderList* FolderListOf(QTableView* view) const;
 
   TFormMain& Main;
   std::unique_ptr<TThreadCompareSnapshots> Worker;
   TThreadIcons* Icons = nullptr;
-  std::unique_ptr<TFileList> NewFiles, DeletedFiles, UpdatedFiles, MovedFiles, MixedFiles;
-  std::unique_ptr<TFolderList> NewFolders, DeletedFolders, UpdatedFolders, MovedFolders,
-      MixedFolders;
+  TCompareListSet<TMergedFileEntry> FileLists;
+  TCompareListSet<TMergedFolderEntry> FolderLists;
   QWidget* tsOverview = nullptr;
   QWidget* tsMixed = nullptr;
   QStackedWidget* pcMixed = nullptr;
