@@ -18,11 +18,9 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QStandardPaths>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
@@ -38,6 +36,7 @@
 #include "core/support/DateTime.h"
 #include "core/support/FileNames.h"
 #include "gui/compare/CompareColumns.h"
+#include "gui/compare/CompareShellActions.h"
 #include "gui/widgets/IconCache.h"
 #include "gui/widgets/PleaseWait.h"
 
@@ -327,25 +326,14 @@ QString TFormCompareSnapshots::ContextPath() const {
 void TFormCompareSnapshots::miOpenFileLocationClick() {
   const QString path = ContextPath();
   if (path.isEmpty() || !OpenWithDesktop) return;
-  // Without a file manager that can select an item, its containing folder is the next best.
-  OpenWithDesktop(QUrl::fromLocalFile(QFileInfo(path).absolutePath()).toString());
+  OpenWithDesktop(ContainingFolderUrl(path));
 }
 
 void TFormCompareSnapshots::miCommandPromptClick() {
   const QString path = ContextPath();
   if (path.isEmpty()) return;
   const QString folder = FilePageShowing() ? QFileInfo(path).absolutePath() : path;
-  QString terminal = qEnvironmentVariable("TERMINAL");
-  for (const char* candidate :
-       {"x-terminal-emulator", "gnome-terminal", "konsole", "xfce4-terminal", "xterm"}) {
-    if (!terminal.isEmpty()) break;
-    terminal = QStandardPaths::findExecutable(candidate);
-  }
-  if (terminal.isEmpty()) {
-    Main.PopupMsg("No terminal program found");
-    return;
-  }
-  QProcess::startDetached(terminal, {}, folder);
+  if (!OpenTerminalIn(folder)) Main.PopupMsg("No terminal program found");
 }
 
 void TFormCompareSnapshots::miCopyFilenameClick() {
