@@ -69,91 +69,10 @@ TFormCompareSnapshots::TFormCompareSnapshots(TFormMain& main, QWidget* parent)
   top->setObjectName("panelCompareSnapshotsTop");
   BuildTopPanel(top);
   layout->addWidget(top);
-
-  auto* splitter = new QSplitter(Qt::Horizontal, this);
-  tvNavigation = new QTreeWidget(splitter);
-  tvNavigation->setObjectName("tvNavigation");
-  tvNavigation->setHeaderHidden(true);
-  tvNavigation->setMinimumWidth(160);
-  pcCompare = new QStackedWidget(splitter);
-  pcCompare->setObjectName("pcCompare");
-  splitter->setStretchFactor(1, 1);
-  layout->addWidget(splitter, 1);
-
-  tsOverview = new QWidget(pcCompare);
-  tsOverview->setObjectName("tsOverview");
-  auto* overviewLayout = new QVBoxLayout(tsOverview);
-  lvOverview = new QTableWidget(0, 5, tsOverview);
-  lvOverview->setObjectName("lvOverview");
-  lvOverview->setHorizontalHeaderLabels(
-      {"Description", "Left snapshot", "Right snapshot", "difference", "% difference"});
-  for (auto [column, width] : {std::pair{0, 300}, {1, 200}, {2, 200}, {3, 120}, {4, 120}})
-    lvOverview->setColumnWidth(column, width);
-  lvOverview->verticalHeader()->hide();
-  lvOverview->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  overviewLayout->addWidget(lvOverview);
-  pcCompare->addWidget(tsOverview);
-
-  // Icons are resolved off the GUI thread; the lists repaint once a batch is ready.
-  Icons = new TThreadIcons(
-      [this] {
-        for (QTableView* v : {lvNewFiles, lvDeletedFiles, lvUpdatedFiles, lvMovedFiles, lvFiles})
-          v->viewport()->update();
-      },
-      this);
-  auto fileIcon = [this](TMergedFileEntry* e) -> QVariant {
-    return Icons->GetIconForFile(Q(e->FileName), false);
-  };
-  auto folderIcon = [this](TMergedFolderEntry*) -> QVariant { return Icons->FolderIcon(); };
-
-  pcCompare->addWidget(BuildListPage(lvNewFiles, &lblTotalsNewFiles, "lvNewFiles"));
-  pcCompare->addWidget(BuildListPage(lvDeletedFiles, &lblTotalsDeletedFiles, "lvDeletedFiles"));
-  pcCompare->addWidget(BuildListPage(lvUpdatedFiles, &lblTotalsUpdatedFiles, "lvUpdatedFiles"));
-  pcCompare->addWidget(BuildListPage(lvMovedFiles, &lblTotalsMovedFiles, "lvMovedFiles"));
-  pcCompare->addWidget(BuildListPage(lvNewDirectories, nullptr, "lvNewDirectories"));
-  pcCompare->addWidget(BuildListPage(lvDeletedDirectories, nullptr, "lvDeletedDirectories"));
-  pcCompare->addWidget(BuildListPage(lvUpdatedDirectories, nullptr, "lvUpdatedDirectories"));
-  pcCompare->addWidget(BuildListPage(lvMovedDirectories, nullptr, "lvMovedDirectories"));
-  pcCompare->addWidget(BuildMixedPage());
-
-  using K = TCompareKey;
-  FileLists.New = std::make_unique<TFileList>(
-      lvNewFiles, SideColumns("Filename", K::SizeR, K::DateR), false, fileIcon);
-  FileLists.Deleted = std::make_unique<TFileList>(
-      lvDeletedFiles, SideColumns("Filename", K::SizeL, K::DateL), false, fileIcon);
-  FileLists.Updated = std::make_unique<TFileList>(
-      lvUpdatedFiles, BothSidesColumns("Filename", K::Name, 300, 128), false, fileIcon);
-  FileLists.Moved = std::make_unique<TFileList>(lvMovedFiles, MovedFileColumns(), false, fileIcon);
-  FileLists.Mixed = std::make_unique<TFileList>(
-      lvFiles, BothSidesColumns("Filename", K::BareName, 300, 128), true, fileIcon);
-  FolderLists.New = std::make_unique<TFolderList>(
-      lvNewDirectories, SideColumns("Path", K::SizeR, K::DateR), false, folderIcon);
-  FolderLists.Deleted = std::make_unique<TFolderList>(
-      lvDeletedDirectories, SideColumns("Path", K::SizeL, K::DateL), false, folderIcon);
-  FolderLists.Updated = std::make_unique<TFolderList>(
-      lvUpdatedDirectories, BothSidesColumns("Path", K::Name, 300, 120), false, folderIcon);
-  FolderLists.Moved =
-      std::make_unique<TFolderList>(lvMovedDirectories, MovedFolderColumns(), false, folderIcon);
-  FolderLists.Mixed = std::make_unique<TFolderList>(
-      lvDirectories, BothSidesColumns("Path", K::Name, 300, 120), true, folderIcon);
-
-  for (QTableView* view : {lvNewFiles, lvDeletedFiles, lvUpdatedFiles, lvMovedFiles, lvFiles,
-                           lvNewDirectories, lvDeletedDirectories, lvUpdatedDirectories,
-                           lvMovedDirectories, lvDirectories})
-    ConnectList(view);
-
+  layout->addWidget(BuildPages(), 1);
+  BuildLists();
   BuildNavigation();
-
-  AskSwap = [this](const QString& question) {
-    return QMessageBox::question(this, "Tarnfox", question,
-                                 QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
-  };
-  SelectSource = [this](bool right) {
-    return QFileDialog::getOpenFileName(
-        this, right ? "Right snapshot" : "Left snapshot", Q(Main.Core().SnapshotsFolder),
-        "Snapshots (*.snapshot *.Snapshot);;All files (*)");
-  };
-  OpenWithDesktop = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
+  SetDefaultCallbacks();
 }
 
 TFormCompareSnapshots::~TFormCompareSnapshots() = default;
@@ -161,31 +80,8 @@ TFormCompareSnapshots::~TFormCompareSnapshots() = default;
 void TFormCompareSnapshots::BuildTopPanel(QWidget* top) {
   auto* grid = new QGridLayout(top);
   grid->setContentsMargins(8, 4, 8, 4);
-  auto sourceRow = [&](int row, const char* caption, QLineEdit*& edit, const char* editName,
-                       QToolButton*& select, const char* selectName) {
-    grid->addWidget(new QLabel(caption, top), row, 0);
-    edit = new QLineEdit(top);
-    edit->setObjectName(editName);
-    edit->setMinimumWidth(360);
-    edit->installEventFilter(this);
-    grid->addWidget(edit, row, 1);
-    select = new QToolButton(top);
-    select->setObjectName(selectName);
-    select->setText("...");
-    select->setToolTip("Select volumes");
-    grid->addWidget(select, row, 2);
-    connect(edit, &QLineEdit::returnPressed, this, [this] { bStartClick(); });
-  };
-  sourceRow(0, "Right snapshot:", dirEdit1, "dirEdit1", bSelectVolumes1, "bSelectVolumes1");
-  sourceRow(1, "Left snapshot:", dirEdit2, "dirEdit2", bSelectVolumes2, "bSelectVolumes2");
-  connect(bSelectVolumes1, &QToolButton::clicked, this, [this] {
-    const QString chosen = SelectSource ? SelectSource(true) : QString();
-    if (!chosen.isEmpty()) dirEdit1->setText(chosen);
-  });
-  connect(bSelectVolumes2, &QToolButton::clicked, this, [this] {
-    const QString chosen = SelectSource ? SelectSource(false) : QString();
-    if (!chosen.isEmpty()) dirEdit2->setText(chosen);
-  });
+  BuildSourceRow(grid, true);
+  BuildSourceRow(grid, false);
 
   bStart = new QPushButton("Start", top);
   bStart->setObjectName("bStart");
@@ -213,6 +109,69 @@ void TFormCompareSnapshots::BuildTopPanel(QWidget* top) {
   connect(TimerFilter, &QTimer::timeout, this, [this] { TimerFilterTimer(); });
 }
 
+void TFormCompareSnapshots::BuildSourceRow(QGridLayout* grid, bool right) {
+  QWidget* top = grid->parentWidget();
+  const int row = right ? 0 : 1;
+  const QString number = right ? "1" : "2";
+  grid->addWidget(new QLabel(right ? "Right snapshot:" : "Left snapshot:", top), row, 0);
+  QLineEdit* edit = new QLineEdit(top);
+  (right ? dirEdit1 : dirEdit2) = edit;
+  edit->setObjectName("dirEdit" + number);
+  edit->setMinimumWidth(360);
+  edit->installEventFilter(this);
+  grid->addWidget(edit, row, 1);
+  QToolButton* select = new QToolButton(top);
+  (right ? bSelectVolumes1 : bSelectVolumes2) = select;
+  select->setObjectName("bSelectVolumes" + number);
+  select->setText("...");
+  select->setToolTip("Select volumes");
+  grid->addWidget(select, row, 2);
+  connect(edit, &QLineEdit::returnPressed, this, [this] { bStartClick(); });
+  connect(select, &QToolButton::clicked, this, [this, edit, right] {
+    const QString chosen = SelectSource ? SelectSource(right) : QString();
+    if (!chosen.isEmpty()) edit->setText(chosen);
+  });
+}
+
+QSplitter* TFormCompareSnapshots::BuildPages() {
+  auto* splitter = new QSplitter(Qt::Horizontal, this);
+  tvNavigation = new QTreeWidget(splitter);
+  tvNavigation->setObjectName("tvNavigation");
+  tvNavigation->setHeaderHidden(true);
+  tvNavigation->setMinimumWidth(160);
+  pcCompare = new QStackedWidget(splitter);
+  pcCompare->setObjectName("pcCompare");
+  splitter->setStretchFactor(1, 1);
+
+  pcCompare->addWidget(BuildOverviewPage());
+  pcCompare->addWidget(BuildListPage(lvNewFiles, &lblTotalsNewFiles, "lvNewFiles"));
+  pcCompare->addWidget(BuildListPage(lvDeletedFiles, &lblTotalsDeletedFiles, "lvDeletedFiles"));
+  pcCompare->addWidget(BuildListPage(lvUpdatedFiles, &lblTotalsUpdatedFiles, "lvUpdatedFiles"));
+  pcCompare->addWidget(BuildListPage(lvMovedFiles, &lblTotalsMovedFiles, "lvMovedFiles"));
+  pcCompare->addWidget(BuildListPage(lvNewDirectories, nullptr, "lvNewDirectories"));
+  pcCompare->addWidget(BuildListPage(lvDeletedDirectories, nullptr, "lvDeletedDirectories"));
+  pcCompare->addWidget(BuildListPage(lvUpdatedDirectories, nullptr, "lvUpdatedDirectories"));
+  pcCompare->addWidget(BuildListPage(lvMovedDirectories, nullptr, "lvMovedDirectories"));
+  pcCompare->addWidget(BuildMixedPage());
+  return splitter;
+}
+
+QWidget* TFormCompareSnapshots::BuildOverviewPage() {
+  tsOverview = new QWidget(pcCompare);
+  tsOverview->setObjectName("tsOverview");
+  auto* layout = new QVBoxLayout(tsOverview);
+  lvOverview = new QTableWidget(0, 5, tsOverview);
+  lvOverview->setObjectName("lvOverview");
+  lvOverview->setHorizontalHeaderLabels(
+      {"Description", "Left snapshot", "Right snapshot", "difference", "% difference"});
+  for (auto [column, width] : {std::pair{0, 300}, {1, 200}, {2, 200}, {3, 120}, {4, 120}})
+    lvOverview->setColumnWidth(column, width);
+  lvOverview->verticalHeader()->hide();
+  lvOverview->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  layout->addWidget(lvOverview);
+  return tsOverview;
+}
+
 QWidget* TFormCompareSnapshots::BuildListPage(QTableView*& view, QLabel** totals,
                                               const char* name) {
   auto* page = new QWidget(pcCompare);
@@ -232,6 +191,22 @@ QWidget* TFormCompareSnapshots::BuildMixedPage() {
   tsMixed = new QWidget(pcCompare);
   tsMixed->setObjectName("tsMixed");
   auto* layout = new QVBoxLayout(tsMixed);
+  layout->addLayout(BuildShowBoxes());
+  pcMixed = new QStackedWidget(tsMixed);
+  pcMixed->setObjectName("pcMixed");
+  lvDirectories = NewCompareListView("lvDirectories", pcMixed);
+  tsMixedFiles = new QWidget(pcMixed);
+  auto* filesLayout = new QVBoxLayout(tsMixedFiles);
+  filesLayout->setContentsMargins(0, 0, 0, 0);
+  lvFiles = NewCompareListView("lvFiles", tsMixedFiles);
+  filesLayout->addWidget(lvFiles);
+  pcMixed->addWidget(lvDirectories);
+  pcMixed->addWidget(tsMixedFiles);
+  layout->addWidget(pcMixed, 1);
+  return tsMixed;
+}
+
+QHBoxLayout* TFormCompareSnapshots::BuildShowBoxes() {
   auto* boxes = new QHBoxLayout();
   auto box = [&](const char* caption, const char* name, bool checked) {
     auto* b = new QCheckBox(caption, tsMixed);
@@ -247,19 +222,57 @@ QWidget* TFormCompareSnapshots::BuildMixedPage() {
   cb_ShowUpdated = box("Show updated", "cb_ShowUpdated", true);
   cb_ShowMoved = box("Show renamed/moved", "cb_ShowMoved", true);
   boxes->addStretch(1);
-  layout->addLayout(boxes);
-  pcMixed = new QStackedWidget(tsMixed);
-  pcMixed->setObjectName("pcMixed");
-  lvDirectories = NewCompareListView("lvDirectories", pcMixed);
-  tsMixedFiles = new QWidget(pcMixed);
-  auto* filesLayout = new QVBoxLayout(tsMixedFiles);
-  filesLayout->setContentsMargins(0, 0, 0, 0);
-  lvFiles = NewCompareListView("lvFiles", tsMixedFiles);
-  filesLayout->addWidget(lvFiles);
-  pcMixed->addWidget(lvDirectories);
-  pcMixed->addWidget(tsMixedFiles);
-  layout->addWidget(pcMixed, 1);
-  return tsMixed;
+  return boxes;
+}
+
+void TFormCompareSnapshots::BuildLists() {
+  using K = TCompareKey;
+  // Icons are resolved off the GUI thread; the lists repaint once a batch is ready.
+  Icons = new TThreadIcons(
+      [this] {
+        for (QTableView* v : {lvNewFiles, lvDeletedFiles, lvUpdatedFiles, lvMovedFiles, lvFiles})
+          v->viewport()->update();
+      },
+      this);
+  auto file = [this](QTableView* view, TCompareColumns columns, bool grouped = false) {
+    return std::make_unique<TFileList>(view, std::move(columns), grouped,
+                                       [this](TMergedFileEntry* e) -> QVariant {
+                                         return Icons->GetIconForFile(Q(e->FileName), false);
+                                       });
+  };
+  auto folder = [this](QTableView* view, TCompareColumns columns, bool grouped = false) {
+    return std::make_unique<TFolderList>(
+        view, std::move(columns), grouped,
+        [this](TMergedFolderEntry*) -> QVariant { return Icons->FolderIcon(); });
+  };
+  FileLists.New = file(lvNewFiles, SideColumns("Filename", K::SizeR, K::DateR));
+  FileLists.Deleted = file(lvDeletedFiles, SideColumns("Filename", K::SizeL, K::DateL));
+  FileLists.Updated = file(lvUpdatedFiles, BothSidesColumns("Filename", K::Name, 300, 128));
+  FileLists.Moved = file(lvMovedFiles, MovedFileColumns());
+  FileLists.Mixed = file(lvFiles, BothSidesColumns("Filename", K::BareName, 300, 128), true);
+  FolderLists.New = folder(lvNewDirectories, SideColumns("Path", K::SizeR, K::DateR));
+  FolderLists.Deleted = folder(lvDeletedDirectories, SideColumns("Path", K::SizeL, K::DateL));
+  FolderLists.Updated = folder(lvUpdatedDirectories, BothSidesColumns("Path", K::Name, 300, 120));
+  FolderLists.Moved = folder(lvMovedDirectories, MovedFolderColumns());
+  FolderLists.Mixed = folder(lvDirectories, BothSidesColumns("Path", K::Name, 300, 120), true);
+
+  for (QTableView* view : {lvNewFiles, lvDeletedFiles, lvUpdatedFiles, lvMovedFiles, lvFiles,
+                           lvNewDirectories, lvDeletedDirectories, lvUpdatedDirectories,
+                           lvMovedDirectories, lvDirectories})
+    ConnectList(view);
+}
+
+void TFormCompareSnapshots::SetDefaultCallbacks() {
+  AskSwap = [this](const QString& question) {
+    return QMessageBox::question(this, "Tarnfox", question,
+                                 QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+  };
+  SelectSource = [this](bool right) {
+    return QFileDialog::getOpenFileName(
+        this, right ? "Right snapshot" : "Left snapshot", Q(Main.Core().SnapshotsFolder),
+        "Snapshots (*.snapshot *.Snapshot);;All files (*)");
+  };
+  OpenWithDesktop = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
 }
 
 void TFormCompareSnapshots::BuildNavigation() {

@@ -16,9 +16,12 @@
 #include "gui/compare/CompareListSet.h"
 
 class QCheckBox;
+class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSplitter;
 class QStackedWidget;
 class QTableView;
 class QTableWidget;
@@ -121,9 +124,19 @@ class TFormCompareSnapshots : public QWidget {
   using TFolderList = TCompareList<TMergedFolderEntry>;
 
   void BuildTopPanel(QWidget* top);
+  // The box of the right (newer) or left snapshot with its label and select button.
+  void BuildSourceRow(QGridLayout* grid, bool right);
+  // The navigation tree beside the stack of pages.
+  QSplitter* BuildPages();
+  QWidget* BuildOverviewPage();
   QWidget* BuildListPage(QTableView*& view, QLabel** totals, const char* name);
   QWidget* BuildMixedPage();
+  QHBoxLayout* BuildShowBoxes();
+  // The lists behind the list views; after BuildPages.
+  void BuildLists();
   void BuildNavigation();
+  // The dialogs and the desktop behind AskSwap, SelectSource and OpenWithDesktop.
+  void SetDefaultCallbacks();
   void ConnectList(QTableView* view);
   void ShowContextMenu(QTableView* view, const QPoint& pos);
   void SelectionChanged(QTableView* view);
