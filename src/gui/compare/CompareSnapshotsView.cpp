@@ -18,11 +18,9 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QStandardPaths>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
@@ -30,24 +28,20 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <algorithm>
-#include <array>
 #include <string>
-#include <type_traits>
 #include <utility>
 
 #include "core/model/Core.h"
 #include "core/model/JobRunner.h"
-#include "core/stats/Overview.h"
-#include "core/support/Compare.h"
+#include "core/compare/CompareOverview.h"
 #include "core/support/DateTime.h"
 #include "core/support/FileNames.h"
-#include "core/support/Text.h"
+#include "gui/compare/CompareColumns.h"
+#include "gui/compare/CompareShellActions.h"
 #include "gui/JobProgress.h"
 #include "gui/OperationGuard.h"
 #include "gui/ViewHost.h"
 #include "gui/widgets/IconCache.h"
-#include "gui/widgets/ListViewX.h"
 #include "gui/widgets/PleaseWait.h"
 
 namespace tarnfox {
@@ -55,272 +49,6 @@ namespace tarnfox {
 namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
-
-// What a column shows and sorts by. Sizes, dates and differences sort largest first.
-enum class TKey { Name, Partner, BareName, SizeL, SizeR, DateL, DateR, Diff, Perc, Empty };
-
-bool DescendingFirst(TKey key) { return key != TKey::Name && key != TKey::Partner && key != TKey::BareName; }
-bool RightAligned(TKey key) {
-  return key == TKey::SizeL || key == TKey::SizeR || key == TKey::Diff || key == TKey::Perc;
-}
-
-struct TColumn {
-  const char* Caption;
-  int Width;
-  TKey Key;
-};
-
-using TColumns = std::vector<TColumn>;
-
-TColumns SideColumns(const char* first, TKey size, TKey date) {
-  return {{first, 500, TKey::Name}, {"Size", 120, size}, {"Date", 128, date}};
-}
-TColumns BothSidesColumns(const char* first, TKey firstKey, int firstWidth, int dateWidth) {
-  return {{first, firstWidth, firstKey},     {"Left size", 120, TKey::SizeL},
-          {"Left date", dateWidth, TKey::DateL}, {"Right size", 120, TKey::SizeR},
-          {"Right date", dateWidth, TKey::DateR}, {"difference", 90, TKey::Diff},
-          {"% difference", 90, TKey::Perc}};
-}
-
-std::string JoinPath(const std::string& parent, const std::string& name, char separator) {
-  if (parent.empty()) return name;
-  if (parent.back() == separator) return parent + name;
-  return parent + separator + name;
-}
-
-std::string FullPath(const TMergedFileEntry& e) {
-  return JoinPath(e.GetFileParentPathX2(), e.FileName,
-                  e.FileLeft ? e.SeparatorLeft : e.SeparatorRight);
-}
-
-std::string DateText(TDateTime date) { return date == 0 ? std::string() : DateTimeToStrX_noms(date); }
-
-bool HasLeft(const TMergedFileEntry& e) { return e.FileLeft != nullptr; }
-bool HasRight(const TMergedFileEntry& e) { return e.FileRight != nullptr; }
-bool HasLeft(const TMergedFolderEntry& e) { return e.DirLeft != nullptr; }
-bool HasRight(const TMergedFolderEntry& e) { return e.DirRight != nullptr; }
-
-std::string NameText(const TMergedFileEntry& e) { return FullPath(e); }
-std::string NameText(const TMergedFolderEntry& e) { return e.Path; }
-std::string PartnerText(const TMergedFileEntry& e) {
-  return e.ReferenceFile ? FullPath(*e.ReferenceFile) : std::string();
-}
-std::string PartnerText(const TMergedFolderEntry&) { return {}; }
-
-int CompareNames(const TMergedFileEntry& a, const TMergedFileEntry& b) {
-  const int c = CompareStringCI_101(a.GetFileParentPathX2(), b.GetFileParentPathX2());
-  return c != 0 ? c : CompareStringCI_101(a.FileName, b.FileName);
-}
-int CompareNames(const TMergedFolderEntry& a, const TMergedFolderEntry& b) {
-  return CompareStringCI_101(a.Path, b.Path);
-}
-int CompareParents(const TMergedFileEntry& a, const TMergedFileEntry& b) {
-  return CompareStringCI_101(a.GetFileParentPathX2(), b.GetFileParentPathX2());
-}
-int CompareParents(const TMergedFolderEntry& a, const TMergedFolderEntry& b) {
-  return CompareNames(a, b);
-}
-
-template <typename T>
-std::string CellText(const T& e, TKey key, bool grouped) {
-  auto size = [grouped](int64_t value) { return grouped ? IntToStrN(value) : SizeToGBMB(value); };
-  switch (key) {
-    case TKey::Name: return NameText(e);
-    case TKey::Partner: return PartnerText(e);
-    case TKey::BareName:
-      if constexpr (std::is_same_v<T, TMergedFileEntry>) return e.FileName;
-      else return e.Path;
-    case TKey::SizeL: return size(e.SizeLeft);
-    case TKey::SizeR: return size(e.SizeRight);
-    case TKey::DateL: return DateText(e.DateMLeft);
-    case TKey::DateR: return DateText(e.DateMRight);
-    case TKey::Diff: return IntToStrN_WithSign(e.SizeRight - e.SizeLeft);
-    case TKey::Perc:
-      return PercDiff(2, static_cast<float>(e.SizeLeft), static_cast<float>(e.SizeRight));
-    case TKey::Empty: return {};
-  }
-  return {};
-}
-
-// The first-click order of a column: negative when `a` goes first.
-template <typename T>
-int CompareBy(const T& a, const T& b, TKey key) {
-  switch (key) {
-    case TKey::Name:
-    case TKey::Partner: return CompareNames(a, b);
-    case TKey::BareName: return CompareParents(a, b);
-    case TKey::SizeL: return CompareInt64(b.SizeLeft, a.SizeLeft);
-    case TKey::SizeR: return CompareInt64(b.SizeRight, a.SizeRight);
-    case TKey::DateL: return CompareDate(b.DateMLeft, a.DateMLeft);
-    case TKey::DateR: return CompareDate(b.DateMRight, a.DateMRight);
-    case TKey::Diff:
-    case TKey::Perc: return CompareInt64(b.SizeRight - b.SizeLeft, a.SizeRight - a.SizeLeft);
-    case TKey::Empty: return 0;
-  }
-  return 0;
-}
-
-template <typename T>
-QColor RowColour(const T& e) {
-  const bool left = HasLeft(e), right = HasRight(e);
-  if (right && !left) return QColor(221, 221, 255);
-  if (left && !right) return QColor(255, 221, 221);
-  if (e.SizeLeft != e.SizeRight) return QColor(187, 255, 187);
-  if (SecondDiffAbs(e.DateMLeft, e.DateMRight) > 1) return QColor(221, 255, 221);
-  return QColor(Qt::white);
-}
-
-template <typename TRecord>
-class TCompareListModel : public TLvXTableModel<TRecord> {
- public:
-  using TDecoration = std::function<QVariant(TRecord*)>;
-  TCompareListModel(TLvX<TRecord>& lvx, const TColumns& columns, bool grouped,
-                    TDecoration decoration, QObject* parent)
-      : TLvXTableModel<TRecord>(lvx, Captions(columns),
-                                [columns, grouped](TRecord* r, int column) {
-                                  return Q(CellText(*r, columns[column].Key, grouped));
-                                },
-                                parent),
-        Items(lvx.LvItems),
-        Columns(columns),
-        Decoration(std::move(decoration)) {}
-
-  QVariant data(const QModelIndex& index, int role) const override {
-    if (!index.isValid() || index.row() >= static_cast<int>(Items.size())) return {};
-    TRecord* record = Items[index.row()];
-    switch (role) {
-      case Qt::BackgroundRole: return RowColour(*record);
-      case Qt::ForegroundRole: return QColor(Qt::black);
-      case Qt::TextAlignmentRole:
-        return static_cast<int>(Qt::AlignVCenter | (RightAligned(Columns[index.column()].Key)
-                                                         ? Qt::AlignRight
-                                                         : Qt::AlignLeft));
-      case Qt::DecorationRole:
-        return index.column() == 0 && Decoration ? Decoration(record) : QVariant();
-      default: return TLvXTableModel<TRecord>::data(index, role);
-    }
-  }
-
- private:
-  static QStringList Captions(const TColumns& columns) {
-    QStringList out;
-    for (const TColumn& c : columns) out << c.Caption;
-    return out;
-  }
-  const std::vector<TRecord*>& Items;
-  TColumns Columns;
-  TDecoration Decoration;
-};
-
-}  // namespace
-
-// One sortable list of merged entries: the rows, their model and the sort state.
-template <typename TRecord>
-class TCompareList {
- public:
-  TCompareList(QTableView* view, TColumns columns, bool grouped,
-               typename TCompareListModel<TRecord>::TDecoration decoration)
-      : View(view), Columns(std::move(columns)) {
-    Lvx.lv = view;
-    Model = new TCompareListModel<TRecord>(Lvx, Columns, grouped, std::move(decoration), view);
-    view->setModel(Model);
-    for (size_t i = 0; i < Columns.size(); ++i)
-      view->setColumnWidth(static_cast<int>(i), Columns[i].Width);
-  }
-
-  // Bracket a rebuild of LvItems; the records selected before stay selected when still shown.
-  void BeginRebuild() {
-    Lvx.SaveSelectionEx();
-    Lvx.LvItems.clear();
-  }
-  void EndRebuild(bool sort) {
-    if (sort) Sort();
-    Model->Reset();
-    Lvx.RestoreSelectionEx();
-  }
-
-  void Sort() {
-    if (SortColumn < 0) return;
-    const TKey key = Columns[SortColumn].Key;
-    const bool inverse = Inverse;
-    if constexpr (std::is_same_v<TRecord, TMergedFileEntry>) {
-      if (key == TKey::Name || key == TKey::Partner || key == TKey::BareName) {
-        // A parent path is built from the folder chain on every call: build each one once.
-        std::vector<std::pair<std::string, TRecord*>> keyed;
-        keyed.reserve(Lvx.LvItems.size());
-        for (TRecord* r : Lvx.LvItems) keyed.emplace_back(r->GetFileParentPathX2(), r);
-        const bool withName = key != TKey::BareName;
-        std::sort(keyed.begin(), keyed.end(), [inverse, withName](const auto& a, const auto& b) {
-          int c = CompareStringCI_101(a.first, b.first);
-          if (c == 0 && withName) c = CompareStringCI_101(a.second->FileName, b.second->FileName);
-          return (inverse ? -c : c) < 0;
-        });
-        for (size_t i = 0; i < keyed.size(); ++i) Lvx.LvItems[i] = keyed[i].second;
-        return;
-      }
-    }
-    Lvx.SortX([key, inverse](TRecord* a, TRecord* b) {
-      const int c = CompareBy(*a, *b, key);
-      return inverse ? -c : c;
-    });
-  }
-
-  // A click on a column header: a new column sorts in its first-click order, the sort column
-  // again reverses it.
-  void ColumnClick(int column) {
-    if (column < 0 || column >= static_cast<int>(Columns.size())) return;
-    if (column == SortColumn) {
-      Inverse = !Inverse;
-    } else {
-      SortColumn = column;
-      Inverse = false;
-    }
-    const bool descending = DescendingFirst(Columns[column].Key) != Inverse;
-    View->horizontalHeader()->setSortIndicator(column,
-                                               descending ? Qt::DescendingOrder : Qt::AscendingOrder);
-    Lvx.SaveSelectionEx();
-    Sort();
-    Model->Reset();
-    Lvx.RestoreSelectionEx();
-  }
-
-  void Clear() {
-    Lvx.LvItems.clear();
-    Lvx.selectedRecordId.clear();
-    Model->Reset();
-  }
-
-  TLvX<TRecord> Lvx;
-  QTableView* View;
-  TColumns Columns;
-  TCompareListModel<TRecord>* Model;
-  int SortColumn = -1;
-  bool Inverse = false;
-};
-
-namespace {
-
-QTableView* NewListView(const char* name, QWidget* parent) {
-  auto* view = new QTableView(parent);
-  view->setObjectName(name);
-  view->setSelectionBehavior(QAbstractItemView::SelectRows);
-  view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  view->setShowGrid(false);
-  view->setWordWrap(false);
-  view->verticalHeader()->hide();
-  view->verticalHeader()->setDefaultSectionSize(20);
-  view->horizontalHeader()->setSectionsClickable(true);
-  view->horizontalHeader()->setSortIndicatorShown(true);
-  view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-  view->horizontalHeader()->setHighlightSections(false);
-  view->setContextMenuPolicy(Qt::CustomContextMenu);
-  QPalette palette = view->palette();
-  palette.setColor(QPalette::Active, QPalette::Highlight, QColor(0, 0, 128));
-  palette.setColor(QPalette::Inactive, QPalette::Highlight, QColor(170, 170, 170));
-  palette.setColor(QPalette::HighlightedText, Qt::white);
-  view->setPalette(palette);
-  return view;
-}
 
 TDateTime FileDate(TPlatform& platform, const std::string& path) {
   uint32_t attributes = 0;
@@ -345,101 +73,10 @@ TFormCompareSnapshots::TFormCompareSnapshots(IViewHost& host, QWidget* parent)
   top->setObjectName("panelCompareSnapshotsTop");
   BuildTopPanel(top);
   layout->addWidget(top);
-
-  auto* splitter = new QSplitter(Qt::Horizontal, this);
-  tvNavigation = new QTreeWidget(splitter);
-  tvNavigation->setObjectName("tvNavigation");
-  tvNavigation->setHeaderHidden(true);
-  tvNavigation->setMinimumWidth(160);
-  pcCompare = new QStackedWidget(splitter);
-  pcCompare->setObjectName("pcCompare");
-  splitter->setStretchFactor(1, 1);
-  layout->addWidget(splitter, 1);
-
-  tsOverview = new QWidget(pcCompare);
-  tsOverview->setObjectName("tsOverview");
-  auto* overviewLayout = new QVBoxLayout(tsOverview);
-  lvOverview = new QTableWidget(0, 5, tsOverview);
-  lvOverview->setObjectName("lvOverview");
-  lvOverview->setHorizontalHeaderLabels(
-      {"Description", "Left snapshot", "Right snapshot", "difference", "% difference"});
-  for (auto [column, width] : {std::pair{0, 300}, {1, 200}, {2, 200}, {3, 120}, {4, 120}})
-    lvOverview->setColumnWidth(column, width);
-  lvOverview->verticalHeader()->hide();
-  lvOverview->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  overviewLayout->addWidget(lvOverview);
-  pcCompare->addWidget(tsOverview);
-
-  // Icons are resolved off the GUI thread; the lists repaint once a batch is ready.
-  Icons = new TThreadIcons(
-      [this] {
-        for (QTableView* v : {lvNewFiles, lvDeletedFiles, lvUpdatedFiles, lvMovedFiles, lvFiles})
-          v->viewport()->update();
-      },
-      this);
-  auto fileIcon = [this](TMergedFileEntry* e) -> QVariant {
-    return Icons->GetIconForFile(Q(e->FileName), false);
-  };
-  auto folderIcon = [this](TMergedFolderEntry*) -> QVariant { return Icons->FolderIcon(); };
-
-  pcCompare->addWidget(BuildListPage(lvNewFiles, &lblTotalsNewFiles, "lvNewFiles"));
-  pcCompare->addWidget(BuildListPage(lvDeletedFiles, &lblTotalsDeletedFiles, "lvDeletedFiles"));
-  pcCompare->addWidget(BuildListPage(lvUpdatedFiles, &lblTotalsUpdatedFiles, "lvUpdatedFiles"));
-  pcCompare->addWidget(BuildListPage(lvMovedFiles, &lblTotalsMovedFiles, "lvMovedFiles"));
-  pcCompare->addWidget(BuildListPage(lvNewDirectories, nullptr, "lvNewDirectories"));
-  pcCompare->addWidget(BuildListPage(lvDeletedDirectories, nullptr, "lvDeletedDirectories"));
-  pcCompare->addWidget(BuildListPage(lvUpdatedDirectories, nullptr, "lvUpdatedDirectories"));
-  pcCompare->addWidget(BuildListPage(lvMovedDirectories, nullptr, "lvMovedDirectories"));
-  pcCompare->addWidget(BuildMixedPage());
-
-  NewFiles = std::make_unique<TFileList>(lvNewFiles, SideColumns("Filename", TKey::SizeR, TKey::DateR),
-                                         false, fileIcon);
-  DeletedFiles = std::make_unique<TFileList>(
-      lvDeletedFiles, SideColumns("Filename", TKey::SizeL, TKey::DateL), false, fileIcon);
-  UpdatedFiles = std::make_unique<TFileList>(
-      lvUpdatedFiles, BothSidesColumns("Filename", TKey::Name, 300, 128), false, fileIcon);
-  MovedFiles = std::make_unique<TFileList>(
-      lvMovedFiles,
-      TColumns{{"Left Filename", 300, TKey::Partner},
-               {"Right Filename", 300, TKey::Name},
-               {"Size", 120, TKey::SizeR},
-               {"Date", 128, TKey::DateR}},
-      false, fileIcon);
-  MixedFiles = std::make_unique<TFileList>(
-      lvFiles, BothSidesColumns("Filename", TKey::BareName, 300, 128), true, fileIcon);
-  NewFolders = std::make_unique<TFolderList>(
-      lvNewDirectories, SideColumns("Path", TKey::SizeR, TKey::DateR), false, folderIcon);
-  DeletedFolders = std::make_unique<TFolderList>(
-      lvDeletedDirectories, SideColumns("Path", TKey::SizeL, TKey::DateL), false, folderIcon);
-  UpdatedFolders = std::make_unique<TFolderList>(
-      lvUpdatedDirectories, BothSidesColumns("Path", TKey::Name, 300, 120), false, folderIcon);
-  MovedFolders = std::make_unique<TFolderList>(
-      lvMovedDirectories,
-      TColumns{{"Left Path", 300, TKey::Empty},
-               {"Right Path", 300, TKey::Empty},
-               {"Size", 120, TKey::Empty},
-               {"Date", 120, TKey::Empty}},
-      false, folderIcon);
-  MixedFolders = std::make_unique<TFolderList>(
-      lvDirectories, BothSidesColumns("Path", TKey::Name, 300, 120), true, folderIcon);
-
-  for (QTableView* view : {lvNewFiles, lvDeletedFiles, lvUpdatedFiles, lvMovedFiles, lvFiles,
-                           lvNewDirectories, lvDeletedDirectories, lvUpdatedDirectories,
-                           lvMovedDirectories, lvDirectories})
-    ConnectList(view);
-
+  layout->addWidget(BuildPages(), 1);
+  BuildLists();
   BuildNavigation();
-
-  AskSwap = [this](const QString& question) {
-    return QMessageBox::question(this, "Tarnfox", question,
-                                 QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
-  };
-  SelectSource = [this](bool right) {
-    return QFileDialog::getOpenFileName(
-        this, right ? "Right snapshot" : "Left snapshot", Q(Host.Core().SnapshotsFolder),
-        "Snapshots (*.snapshot *.Snapshot);;All files (*)");
-  };
-  OpenWithDesktop = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
+  SetDefaultCallbacks();
 }
 
 TFormCompareSnapshots::~TFormCompareSnapshots() = default;
@@ -447,31 +84,8 @@ TFormCompareSnapshots::~TFormCompareSnapshots() = default;
 void TFormCompareSnapshots::BuildTopPanel(QWidget* top) {
   auto* grid = new QGridLayout(top);
   grid->setContentsMargins(8, 4, 8, 4);
-  auto sourceRow = [&](int row, const char* caption, QLineEdit*& edit, const char* editName,
-                       QToolButton*& select, const char* selectName) {
-    grid->addWidget(new QLabel(caption, top), row, 0);
-    edit = new QLineEdit(top);
-    edit->setObjectName(editName);
-    edit->setMinimumWidth(360);
-    edit->installEventFilter(this);
-    grid->addWidget(edit, row, 1);
-    select = new QToolButton(top);
-    select->setObjectName(selectName);
-    select->setText("...");
-    select->setToolTip("Select volumes");
-    grid->addWidget(select, row, 2);
-    connect(edit, &QLineEdit::returnPressed, this, [this] { bStartClick(); });
-  };
-  sourceRow(0, "Right snapshot:", dirEdit1, "dirEdit1", bSelectVolumes1, "bSelectVolumes1");
-  sourceRow(1, "Left snapshot:", dirEdit2, "dirEdit2", bSelectVolumes2, "bSelectVolumes2");
-  connect(bSelectVolumes1, &QToolButton::clicked, this, [this] {
-    const QString chosen = SelectSource ? SelectSource(true) : QString();
-    if (!chosen.isEmpty()) dirEdit1->setText(chosen);
-  });
-  connect(bSelectVolumes2, &QToolButton::clicked, this, [this] {
-    const QString chosen = SelectSource ? SelectSource(false) : QString();
-    if (!chosen.isEmpty()) dirEdit2->setText(chosen);
-  });
+  BuildSourceRow(grid, true);
+  BuildSourceRow(grid, false);
 
   bStart = new QPushButton("Start", top);
   bStart->setObjectName("bStart");
@@ -499,11 +113,74 @@ void TFormCompareSnapshots::BuildTopPanel(QWidget* top) {
   connect(TimerFilter, &QTimer::timeout, this, [this] { TimerFilterTimer(); });
 }
 
+void TFormCompareSnapshots::BuildSourceRow(QGridLayout* grid, bool right) {
+  QWidget* top = grid->parentWidget();
+  const int row = right ? 0 : 1;
+  const QString number = right ? "1" : "2";
+  grid->addWidget(new QLabel(right ? "Right snapshot:" : "Left snapshot:", top), row, 0);
+  QLineEdit* edit = new QLineEdit(top);
+  (right ? dirEdit1 : dirEdit2) = edit;
+  edit->setObjectName("dirEdit" + number);
+  edit->setMinimumWidth(360);
+  edit->installEventFilter(this);
+  grid->addWidget(edit, row, 1);
+  QToolButton* select = new QToolButton(top);
+  (right ? bSelectVolumes1 : bSelectVolumes2) = select;
+  select->setObjectName("bSelectVolumes" + number);
+  select->setText("...");
+  select->setToolTip("Select volumes");
+  grid->addWidget(select, row, 2);
+  connect(edit, &QLineEdit::returnPressed, this, [this] { bStartClick(); });
+  connect(select, &QToolButton::clicked, this, [this, edit, right] {
+    const QString chosen = SelectSource ? SelectSource(right) : QString();
+    if (!chosen.isEmpty()) edit->setText(chosen);
+  });
+}
+
+QSplitter* TFormCompareSnapshots::BuildPages() {
+  auto* splitter = new QSplitter(Qt::Horizontal, this);
+  tvNavigation = new QTreeWidget(splitter);
+  tvNavigation->setObjectName("tvNavigation");
+  tvNavigation->setHeaderHidden(true);
+  tvNavigation->setMinimumWidth(160);
+  pcCompare = new QStackedWidget(splitter);
+  pcCompare->setObjectName("pcCompare");
+  splitter->setStretchFactor(1, 1);
+
+  pcCompare->addWidget(BuildOverviewPage());
+  pcCompare->addWidget(BuildListPage(lvNewFiles, &lblTotalsNewFiles, "lvNewFiles"));
+  pcCompare->addWidget(BuildListPage(lvDeletedFiles, &lblTotalsDeletedFiles, "lvDeletedFiles"));
+  pcCompare->addWidget(BuildListPage(lvUpdatedFiles, &lblTotalsUpdatedFiles, "lvUpdatedFiles"));
+  pcCompare->addWidget(BuildListPage(lvMovedFiles, &lblTotalsMovedFiles, "lvMovedFiles"));
+  pcCompare->addWidget(BuildListPage(lvNewDirectories, nullptr, "lvNewDirectories"));
+  pcCompare->addWidget(BuildListPage(lvDeletedDirectories, nullptr, "lvDeletedDirectories"));
+  pcCompare->addWidget(BuildListPage(lvUpdatedDirectories, nullptr, "lvUpdatedDirectories"));
+  pcCompare->addWidget(BuildListPage(lvMovedDirectories, nullptr, "lvMovedDirectories"));
+  pcCompare->addWidget(BuildMixedPage());
+  return splitter;
+}
+
+QWidget* TFormCompareSnapshots::BuildOverviewPage() {
+  tsOverview = new QWidget(pcCompare);
+  tsOverview->setObjectName("tsOverview");
+  auto* layout = new QVBoxLayout(tsOverview);
+  lvOverview = new QTableWidget(0, 5, tsOverview);
+  lvOverview->setObjectName("lvOverview");
+  lvOverview->setHorizontalHeaderLabels(
+      {"Description", "Left snapshot", "Right snapshot", "difference", "% difference"});
+  for (auto [column, width] : {std::pair{0, 300}, {1, 200}, {2, 200}, {3, 120}, {4, 120}})
+    lvOverview->setColumnWidth(column, width);
+  lvOverview->verticalHeader()->hide();
+  lvOverview->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  layout->addWidget(lvOverview);
+  return tsOverview;
+}
+
 QWidget* TFormCompareSnapshots::BuildListPage(QTableView*& view, QLabel** totals,
                                               const char* name) {
   auto* page = new QWidget(pcCompare);
   auto* layout = new QVBoxLayout(page);
-  view = NewListView(name, page);
+  view = NewCompareListView(name, page);
   layout->addWidget(view, 1);
   if (totals) {
     *totals = new QLabel("TOTALS", page);
@@ -518,6 +195,22 @@ QWidget* TFormCompareSnapshots::BuildMixedPage() {
   tsMixed = new QWidget(pcCompare);
   tsMixed->setObjectName("tsMixed");
   auto* layout = new QVBoxLayout(tsMixed);
+  layout->addLayout(BuildShowBoxes());
+  pcMixed = new QStackedWidget(tsMixed);
+  pcMixed->setObjectName("pcMixed");
+  lvDirectories = NewCompareListView("lvDirectories", pcMixed);
+  tsMixedFiles = new QWidget(pcMixed);
+  auto* filesLayout = new QVBoxLayout(tsMixedFiles);
+  filesLayout->setContentsMargins(0, 0, 0, 0);
+  lvFiles = NewCompareListView("lvFiles", tsMixedFiles);
+  filesLayout->addWidget(lvFiles);
+  pcMixed->addWidget(lvDirectories);
+  pcMixed->addWidget(tsMixedFiles);
+  layout->addWidget(pcMixed, 1);
+  return tsMixed;
+}
+
+QHBoxLayout* TFormCompareSnapshots::BuildShowBoxes() {
   auto* boxes = new QHBoxLayout();
   auto box = [&](const char* caption, const char* name, bool checked) {
     auto* b = new QCheckBox(caption, tsMixed);
@@ -533,19 +226,57 @@ QWidget* TFormCompareSnapshots::BuildMixedPage() {
   cb_ShowUpdated = box("Show updated", "cb_ShowUpdated", true);
   cb_ShowMoved = box("Show renamed/moved", "cb_ShowMoved", true);
   boxes->addStretch(1);
-  layout->addLayout(boxes);
-  pcMixed = new QStackedWidget(tsMixed);
-  pcMixed->setObjectName("pcMixed");
-  lvDirectories = NewListView("lvDirectories", pcMixed);
-  tsMixedFiles = new QWidget(pcMixed);
-  auto* filesLayout = new QVBoxLayout(tsMixedFiles);
-  filesLayout->setContentsMargins(0, 0, 0, 0);
-  lvFiles = NewListView("lvFiles", tsMixedFiles);
-  filesLayout->addWidget(lvFiles);
-  pcMixed->addWidget(lvDirectories);
-  pcMixed->addWidget(tsMixedFiles);
-  layout->addWidget(pcMixed, 1);
-  return tsMixed;
+  return boxes;
+}
+
+void TFormCompareSnapshots::BuildLists() {
+  using K = TCompareKey;
+  // Icons are resolved off the GUI thread; the lists repaint once a batch is ready.
+  Icons = new TThreadIcons(
+      [this] {
+        for (QTableView* v : {lvNewFiles, lvDeletedFiles, lvUpdatedFiles, lvMovedFiles, lvFiles})
+          v->viewport()->update();
+      },
+      this);
+  auto file = [this](QTableView* view, TCompareColumns columns, bool grouped = false) {
+    return std::make_unique<TFileList>(view, std::move(columns), grouped,
+                                       [this](TMergedFileEntry* e) -> QVariant {
+                                         return Icons->GetIconForFile(Q(e->FileName), false);
+                                       });
+  };
+  auto folder = [this](QTableView* view, TCompareColumns columns, bool grouped = false) {
+    return std::make_unique<TFolderList>(
+        view, std::move(columns), grouped,
+        [this](TMergedFolderEntry*) -> QVariant { return Icons->FolderIcon(); });
+  };
+  FileLists.New = file(lvNewFiles, SideColumns("Filename", K::SizeR, K::DateR));
+  FileLists.Deleted = file(lvDeletedFiles, SideColumns("Filename", K::SizeL, K::DateL));
+  FileLists.Updated = file(lvUpdatedFiles, BothSidesColumns("Filename", K::Name, 300, 128));
+  FileLists.Moved = file(lvMovedFiles, MovedFileColumns());
+  FileLists.Mixed = file(lvFiles, BothSidesColumns("Filename", K::BareName, 300, 128), true);
+  FolderLists.New = folder(lvNewDirectories, SideColumns("Path", K::SizeR, K::DateR));
+  FolderLists.Deleted = folder(lvDeletedDirectories, SideColumns("Path", K::SizeL, K::DateL));
+  FolderLists.Updated = folder(lvUpdatedDirectories, BothSidesColumns("Path", K::Name, 300, 120));
+  FolderLists.Moved = folder(lvMovedDirectories, MovedFolderColumns());
+  FolderLists.Mixed = folder(lvDirectories, BothSidesColumns("Path", K::Name, 300, 120), true);
+
+  for (QTableView* view : {lvNewFiles, lvDeletedFiles, lvUpdatedFiles, lvMovedFiles, lvFiles,
+                           lvNewDirectories, lvDeletedDirectories, lvUpdatedDirectories,
+                           lvMovedDirectories, lvDirectories})
+    ConnectList(view);
+}
+
+void TFormCompareSnapshots::SetDefaultCallbacks() {
+  AskSwap = [this](const QString& question) {
+    return QMessageBox::question(this, "Tarnfox", question,
+                                 QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+  };
+  SelectSource = [this](bool right) {
+    return QFileDialog::getOpenFileName(
+        this, right ? "Right snapshot" : "Left snapshot", Q(Host.Core().SnapshotsFolder),
+        "Snapshots (*.snapshot *.Snapshot);;All files (*)");
+  };
+  OpenWithDesktop = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
 }
 
 void TFormCompareSnapshots::BuildNavigation() {
@@ -612,25 +343,14 @@ QString TFormCompareSnapshots::ContextPath() const {
 void TFormCompareSnapshots::miOpenFileLocationClick() {
   const QString path = ContextPath();
   if (path.isEmpty() || !OpenWithDesktop) return;
-  // Without a file manager that can select an item, its containing folder is the next best.
-  OpenWithDesktop(QUrl::fromLocalFile(QFileInfo(path).absolutePath()).toString());
+  OpenWithDesktop(ContainingFolderUrl(path));
 }
 
 void TFormCompareSnapshots::miCommandPromptClick() {
   const QString path = ContextPath();
   if (path.isEmpty()) return;
   const QString folder = FilePageShowing() ? QFileInfo(path).absolutePath() : path;
-  QString terminal = qEnvironmentVariable("TERMINAL");
-  for (const char* candidate :
-       {"x-terminal-emulator", "gnome-terminal", "konsole", "xfce4-terminal", "xterm"}) {
-    if (!terminal.isEmpty()) break;
-    terminal = QStandardPaths::findExecutable(candidate);
-  }
-  if (terminal.isEmpty()) {
-    Host.PopupMsg("No terminal program found");
-    return;
-  }
-  QProcess::startDetached(terminal, {}, folder);
+  if (!OpenTerminalIn(folder)) Host.PopupMsg("No terminal program found");
 }
 
 void TFormCompareSnapshots::miCopyFilenameClick() {
@@ -638,36 +358,22 @@ void TFormCompareSnapshots::miCopyFilenameClick() {
   if (!path.isEmpty()) QGuiApplication::clipboard()->setText(path);
 }
 
-TFormCompareSnapshots::TFileList* TFormCompareSnapshots::FileListOf(QTableView* view) const {
-  for (TFileList* l : {NewFiles.get(), DeletedFiles.get(), UpdatedFiles.get(), MovedFiles.get(),
-                       MixedFiles.get()})
-    if (l->View == view) return l;
-  return nullptr;
-}
-
-TFormCompareSnapshots::TFolderList* TFormCompareSnapshots::FolderListOf(QTableView* view) const {
-  for (TFolderList* l : {NewFolders.get(), DeletedFolders.get(), UpdatedFolders.get(),
-                         MovedFolders.get(), MixedFolders.get()})
-    if (l->View == view) return l;
-  return nullptr;
-}
-
 const std::vector<TMergedFileEntry*>& TFormCompareSnapshots::FileRows(QTableView* list) const {
   static const std::vector<TMergedFileEntry*> none;
-  TFileList* l = FileListOf(list);
+  TFileList* l = FileLists.ListOf(list);
   return l ? l->Lvx.LvItems : none;
 }
 
 const std::vector<TMergedFolderEntry*>& TFormCompareSnapshots::FolderRows(QTableView* list) const {
   static const std::vector<TMergedFolderEntry*> none;
-  TFolderList* l = FolderListOf(list);
+  TFolderList* l = FolderLists.ListOf(list);
   return l ? l->Lvx.LvItems : none;
 }
 
 void TFormCompareSnapshots::ConnectList(QTableView* view) {
   connect(view->horizontalHeader(), &QHeaderView::sectionClicked, this, [this, view](int column) {
-    if (TFileList* l = FileListOf(view)) l->ColumnClick(column);
-    if (TFolderList* l = FolderListOf(view)) l->ColumnClick(column);
+    if (TFileList* l = FileLists.ListOf(view)) l->ColumnClick(column);
+    if (TFolderList* l = FolderLists.ListOf(view)) l->ColumnClick(column);
   });
   connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this, view] { SelectionChanged(view); });
@@ -682,10 +388,10 @@ void TFormCompareSnapshots::SelectionChanged(QTableView* view) {
     row = selection->currentIndex().row();
   else if (const QModelIndexList rows = selection->selectedRows(); !rows.isEmpty())
     row = rows.first().row();
-  if (TFileList* l = FileListOf(view)) {
+  if (TFileList* l = FileLists.ListOf(view)) {
     const bool valid = row >= 0 && row < static_cast<int>(l->Lvx.LvItems.size());
-    LastSelectedFile = valid ? Q(FullPath(*l->Lvx.LvItems[row])) : QString();
-  } else if (TFolderList* l = FolderListOf(view)) {
+    LastSelectedFile = valid ? Q(MergedFilePath(*l->Lvx.LvItems[row])) : QString();
+  } else if (TFolderList* l = FolderLists.ListOf(view)) {
     const bool valid = row >= 0 && row < static_cast<int>(l->Lvx.LvItems.size());
     LastSelectedFolder = valid ? Q(l->Lvx.LvItems[row]->Path) : QString();
   }
@@ -741,12 +447,8 @@ void TFormCompareSnapshots::CompareWith(const QString& left, const QString& righ
 }
 
 void TFormCompareSnapshots::ClearLists() {
-  for (TFileList* l : {NewFiles.get(), DeletedFiles.get(), UpdatedFiles.get(), MovedFiles.get(),
-                       MixedFiles.get()})
-    l->Clear();
-  for (TFolderList* l : {NewFolders.get(), DeletedFolders.get(), UpdatedFolders.get(),
-                         MovedFolders.get(), MixedFolders.get()})
-    l->Clear();
+  FileLists.Clear();
+  FolderLists.Clear();
   lvOverview->setRowCount(0);
   for (QLabel* label :
        {lblTotalsNewFiles, lblTotalsDeletedFiles, lblTotalsUpdatedFiles, lblTotalsMovedFiles}) {
@@ -816,35 +518,14 @@ void TFormCompareSnapshots::bStartClick() {
 
 void TFormCompareSnapshots::FillOverview() {
   TTarnfoxCore& core = Host.Core();
-  const TDateTime now = NowDateTime(core.Platform);
-  const TDateTime leftDate = FileDate(core.Platform, Worker->LeftSource);
-  const TDateTime rightDate = core.Platform.DirectoryExists(Worker->RightSource)
-                                  ? now
-                                  : FileDate(core.Platform, Worker->RightSource);
-  auto age = [now](TDateTime span) { return DateTimeToFreeText(false, now + span, now); };
-  auto top = [](const TCompareSide& side) {
-    return side.Folders.Count() > 0 ? side.Folders[0] : nullptr;
-  };
-  const TDirectoryEntry* l = top(Worker->Left);
-  const TDirectoryEntry* r = top(Worker->Right);
-  const int64_t lSize = l ? l->TotalSize : 0, rSize = r ? r->TotalSize : 0;
-  const int64_t lDirs = l ? l->TotalDirs : 0, rDirs = r ? r->TotalDirs : 0;
-  const int64_t lFiles = l ? l->TotalFiles : 0, rFiles = r ? r->TotalFiles : 0;
-  auto perc = [](int64_t a, int64_t b) {
-    return PercDiff(2, static_cast<float>(a), static_cast<float>(b));
-  };
-  const std::vector<std::array<std::string, 5>> rows = {
-      {"Date of snapshot", DateTimeToStrX(leftDate), DateTimeToStrX(rightDate), "", ""},
-      {"Age of snapshot", age(now - leftDate), age(now - rightDate), age(rightDate - leftDate), ""},
-      {"Path:", l ? l->CalcPath(Worker->Left.Separator) : "",
-       r ? r->CalcPath(Worker->Right.Separator) : "", "", ""},
-      {"Total size:", IntToStrN(lSize), IntToStrN(rSize), IntToStrN(rSize - lSize),
-       perc(lSize, rSize)},
-      {"Directories:", IntToStrN(lDirs), IntToStrN(rDirs), IntToStrN(rDirs - lDirs),
-       perc(lDirs, rDirs)},
-      {"Files:", IntToStrN(lFiles), IntToStrN(rFiles), IntToStrN(rFiles - lFiles),
-       perc(lFiles, rFiles)},
-  };
+  TCompareDates dates;
+  dates.Now = NowDateTime(core.Platform);
+  dates.Left = FileDate(core.Platform, Worker->LeftSource);
+  dates.Right = core.Platform.DirectoryExists(Worker->RightSource)
+                    ? dates.Now
+                    : FileDate(core.Platform, Worker->RightSource);
+  const std::vector<TCompareOverviewRow> rows =
+      CompareOverviewRows(Worker->Left, Worker->Right, dates);
   lvOverview->setRowCount(static_cast<int>(rows.size()));
   for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
     for (int column = 0; column < 5; ++column) {
@@ -856,40 +537,17 @@ void TFormCompareSnapshots::FillOverview() {
   }
 }
 
+TCompareShowFlags TFormCompareSnapshots::ShowFlags() const {
+  return {cb_ShowIdentical->isChecked(), cb_ShowNew->isChecked(), cb_ShowDeleted->isChecked(),
+          cb_ShowUpdated->isChecked(), cb_ShowMoved->isChecked()};
+}
+
 void TFormCompareSnapshots::FolderPass(bool sortCategories) {
-  for (TFolderList* l : {NewFolders.get(), DeletedFolders.get(), UpdatedFolders.get(),
-                         MovedFolders.get(), MixedFolders.get()})
-    l->BeginRebuild();
-  if (Worker) {
-    const TMatchTerms terms =
-        PrepareMatchTerms(SplitFilterWords(ed_Filter->text().toLower().toStdString()));
-    const bool showSame = cb_ShowIdentical->isChecked(), showNew = cb_ShowNew->isChecked(),
-               showDeleted = cb_ShowDeleted->isChecked(), showUpdated = cb_ShowUpdated->isChecked();
-    for (TMergedFolderEntry& m : Worker->MergedFolders) {
-      const bool left = m.DirLeft, right = m.DirRight;
-      TFolderList* category = nullptr;
-      bool shown = false;
-      if (!left && m.SizeLeft == 0 && m.SizeRight > 0) {
-        category = NewFolders.get();
-        shown = showNew;
-      } else if (!right && m.SizeLeft > 0 && m.SizeRight == 0) {
-        category = DeletedFolders.get();
-        shown = showDeleted;
-      } else if (left && right && m.SizeLeft != m.SizeRight) {
-        category = UpdatedFolders.get();
-        shown = showUpdated;
-      } else if (left && right) {
-        shown = showSame;
-      }
-      if (!shown || !IsMatch(terms, LowerCaseUtf8(m.Path))) continue;
-      MixedFolders->Lvx.LvItems.push_back(&m);
-      if (category) category->Lvx.LvItems.push_back(&m);
-    }
-  }
-  for (TFolderList* l : {NewFolders.get(), DeletedFolders.get(), UpdatedFolders.get(),
-                         MovedFolders.get()})
-    l->EndRebuild(sortCategories);
-  MixedFolders->EndRebuild(false);
+  TCompareCategories<TMergedFolderEntry> rows;
+  if (Worker)
+    rows = SortFoldersIntoCategories(Worker->MergedFolders, ShowFlags(),
+                                     ed_Filter->text().toStdString());
+  FolderLists.Show(std::move(rows), sortCategories);
 }
 
 void TFormCompareSnapshots::SetTotals(QLabel* label, const std::string& text) {
@@ -898,69 +556,17 @@ void TFormCompareSnapshots::SetTotals(QLabel* label, const std::string& text) {
 }
 
 void TFormCompareSnapshots::FilePass(bool sortCategories) {
-  for (TFileList* l : {NewFiles.get(), DeletedFiles.get(), UpdatedFiles.get(), MovedFiles.get(),
-                       MixedFiles.get()})
-    l->BeginRebuild();
-  int64_t newSize = 0, deletedSize = 0, movedSize = 0, updatedLeft = 0, updatedRight = 0;
-  if (Worker) {
-    const TMatchTerms terms =
-        PrepareMatchTerms(SplitFilterWords(ed_Filter->text().toLower().toStdString()));
-    const bool show[] = {cb_ShowIdentical->isChecked(), cb_ShowNew->isChecked(),
-                         cb_ShowDeleted->isChecked(), cb_ShowMoved->isChecked(),
-                         cb_ShowUpdated->isChecked()};
-    for (TMergedFileEntry& m : Worker->MergedFiles) {
-      if (m.Status > Status_Updated || !show[m.Status]) continue;
-      if (!terms.Required.empty() || !terms.Excluded.empty()) {
-        std::string text = m.GetFileParentPath_Left() + " " + m.GetFileParentPath_Right() + " " +
-                           m.FileName + " ";
-        if (m.Status == Status_Moved && m.ReferenceFile) text += m.ReferenceFile->FileName;
-        if (!IsMatch(terms, LowerCaseUtf8(text))) continue;
-      }
-      MixedFiles->Lvx.LvItems.push_back(&m);
-      switch (m.Status) {
-        case Status_New:
-          NewFiles->Lvx.LvItems.push_back(&m);
-          newSize += m.SizeRight;
-          break;
-        case Status_Deleted:
-          DeletedFiles->Lvx.LvItems.push_back(&m);
-          deletedSize += m.SizeLeft;
-          break;
-        case Status_Updated:
-          UpdatedFiles->Lvx.LvItems.push_back(&m);
-          updatedLeft += m.SizeLeft;
-          updatedRight += m.SizeRight;
-          break;
-        case Status_Moved:
-          if (!m.FileLeft) {
-            MovedFiles->Lvx.LvItems.push_back(&m);
-            movedSize += m.SizeRight;
-          }
-          break;
-        default: break;
-      }
-    }
-  }
-  for (TFileList* l : {NewFiles.get(), DeletedFiles.get(), UpdatedFiles.get(), MovedFiles.get()})
-    l->EndRebuild(sortCategories);
-  MixedFiles->EndRebuild(false);
+  TCompareCategories<TMergedFileEntry> rows;
+  if (Worker)
+    rows = SortFilesIntoCategories(Worker->MergedFiles, ShowFlags(),
+                                   ed_Filter->text().toStdString());
+  const TCompareFileTotals totals = CompareFileTotals(rows);
+  FileLists.Show(std::move(rows), sortCategories);
   if (!Worker) return;
-
-  auto plain = [](size_t count, int64_t size) {
-    return "Total files: " + IntToStrN(count) + ", total size: " + SizeToGBMB(size);
-  };
-  SetTotals(lblTotalsNewFiles, plain(NewFiles->Lvx.LvItems.size(), newSize));
-  SetTotals(lblTotalsDeletedFiles, plain(DeletedFiles->Lvx.LvItems.size(), deletedSize));
-  SetTotals(lblTotalsMovedFiles, plain(MovedFiles->Lvx.LvItems.size(), movedSize));
-  const int64_t difference = updatedRight - updatedLeft;
-  std::string updated = "Total files: " + IntToStrN(UpdatedFiles->Lvx.LvItems.size()) +
-                        ", total size (left): " + SizeToGBMB(updatedLeft) +
-                        ", total size (right): " + SizeToGBMB(updatedRight) + ", difference: " +
-                        (difference < 0 ? "-" : "") +
-                        SizeToGBMB(difference < 0 ? -difference : difference);
-  if (updatedLeft > 0)
-    updated += ", " + PercDiff(2, static_cast<float>(updatedLeft), static_cast<float>(updatedRight));
-  SetTotals(lblTotalsUpdatedFiles, updated);
+  SetTotals(lblTotalsNewFiles, CategoryTotalText(totals.New));
+  SetTotals(lblTotalsDeletedFiles, CategoryTotalText(totals.Deleted));
+  SetTotals(lblTotalsMovedFiles, CategoryTotalText(totals.Moved));
+  SetTotals(lblTotalsUpdatedFiles, UpdatedTotalText(totals));
 }
 
 void TFormCompareSnapshots::cb_ShowFiltered_Click() {

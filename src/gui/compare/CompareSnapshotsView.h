@@ -11,12 +11,17 @@
 #include <functional>
 #include <memory>
 
+#include "core/compare/CompareCategories.h"
 #include "core/compare/SnapshotCompare.h"
+#include "gui/compare/CompareListSet.h"
 
 class QCheckBox;
+class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSplitter;
 class QStackedWidget;
 class QTableView;
 class QTableWidget;
@@ -29,8 +34,6 @@ namespace tarnfox {
 
 class IViewHost;
 class TThreadIcons;
-template <typename TRecord>
-class TCompareList;
 
 class TFormCompareSnapshots : public QWidget {
   Q_OBJECT
@@ -121,29 +124,37 @@ class TFormCompareSnapshots : public QWidget {
   using TFolderList = TCompareList<TMergedFolderEntry>;
 
   void BuildTopPanel(QWidget* top);
+  // The box of the right (newer) or left snapshot with its label and select button.
+  void BuildSourceRow(QGridLayout* grid, bool right);
+  // The navigation tree beside the stack of pages.
+  QSplitter* BuildPages();
+  QWidget* BuildOverviewPage();
   QWidget* BuildListPage(QTableView*& view, QLabel** totals, const char* name);
   QWidget* BuildMixedPage();
+  QHBoxLayout* BuildShowBoxes();
+  // The lists behind the list views; after BuildPages.
+  void BuildLists();
   void BuildNavigation();
+  // The dialogs and the desktop behind AskSwap, SelectSource and OpenWithDesktop.
+  void SetDefaultCallbacks();
   void ConnectList(QTableView* view);
   void ShowContextMenu(QTableView* view, const QPoint& pos);
   void SelectionChanged(QTableView* view);
   std::string ResolveSource(const QString& text) const;
   void ClearLists();
   void FillOverview();
+  TCompareShowFlags ShowFlags() const;
   // Rebuild the lists from the merged lists of the last run; with `sortCategories` the
   // category lists that have a sort column are sorted again.
   void FolderPass(bool sortCategories);
   void FilePass(bool sortCategories);
   void SetTotals(QLabel* label, const std::string& text);
-  TFileList* FileListOf(QTableView* view) const;
-  TFolderList* FolderListOf(QTableView* view) const;
 
   IViewHost& Host;
   std::unique_ptr<TThreadCompareSnapshots> Worker;
   TThreadIcons* Icons = nullptr;
-  std::unique_ptr<TFileList> NewFiles, DeletedFiles, UpdatedFiles, MovedFiles, MixedFiles;
-  std::unique_ptr<TFolderList> NewFolders, DeletedFolders, UpdatedFolders, MovedFolders,
-      MixedFolders;
+  TCompareListSet<TMergedFileEntry> FileLists;
+  TCompareListSet<TMergedFolderEntry> FolderLists;
   QWidget* tsOverview = nullptr;
   QWidget* tsMixed = nullptr;
   QStackedWidget* pcMixed = nullptr;
