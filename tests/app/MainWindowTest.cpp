@@ -184,7 +184,9 @@ TEST(MainWindowTest, SettingsSurviveARestartAndAStoredFolderIsNotRescanned) {
 // Under ThreadSanitizer this shows any change to the tree made outside the tree lock.
 TEST(MainWindowTest, ResizeAndRepaintWhileALargeSnapshotLoads) {
   TTempDir dir;
-  constexpr int kFolders = 400, kFilesPerFolder = 500;
+  // Few folders with many files each: the worker publishes its status once per folder, which
+  // orders everything written before it; the files of one folder are written in between.
+  constexpr int kFolders = 4, kFilesPerFolder = 100000;
   std::vector<std::string> body{"|files.v2|", "|/data/"};
   for (int d = 0; d < kFolders; ++d) {
     body.push_back("|/data/d" + std::to_string(d) + "/|2014-01-01 10:00:00.000|"
@@ -205,16 +207,20 @@ TEST(MainWindowTest, ResizeAndRepaintWhileALargeSnapshotLoads) {
   f.ShowAndWaitUntilInitialized();
   TFormDiskTreeMap* view = f.Window->DiskTreeMap();
   int ticks = 0;
+  int ticksWhileLoading = 0;
   view->OnProgressTick = [&](TFormPleaseWait*) {
     ++ticks;
     f.Window->resize(ticks % 2 ? 900 : 1000, ticks % 2 ? 600 : 700);
     QApplication::processEvents();
     (void)f.Window->grab();
+    std::lock_guard lock(f.Window->Core().Tree.TreeLock);
+    const int32_t entries = f.Window->Core().Tree.TreeMapEntries.Count();
+    if (entries > 2 && entries < 2 + kFolders + kFolders * kFilesPerFolder) ++ticksWhileLoading;
   };
   view->edTreemapDirectory->setText(QString::fromStdString(file));
   view->bStartTreemapClick();
 
-  EXPECT_GT(ticks, 0);
+  EXPECT_GT(ticksWhileLoading, 0) << "the load ended before the window was resized";
   TTreeModel& tree = f.Window->Core().Tree;
   const int64_t perFolder = int64_t{kFilesPerFolder} * (kFilesPerFolder + 1) / 2;
   EXPECT_EQ(tree.Root()->SizeTotal, perFolder * kFolders);

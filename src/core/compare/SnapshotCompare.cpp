@@ -126,73 +126,7 @@ void TThreadCompareSnapshots::Execute() {
     LiveFolderPrefix.clear();
     ErrorMessage.clear();
     Control.SetThreadStatusA("");
-
-    const bool rightIsFile = Platform.FileExists(RightSource);
-    const bool rightIsFolder = !rightIsFile && Platform.DirectoryExists(RightSource);
-    if (!rightIsFile && !rightIsFolder) {
-      Control.SetThreadStatusA("Right snapshot or volume unavailable");
-      return;
-    }
-    // Comparing against nothing would report an empty difference as a finished comparison.
-    if (!Platform.FileExists(LeftSource)) {
-      Control.SetThreadStatusA("Left snapshot unavailable");
-      ErrorMessage = "Snapshot not found: " + LeftSource;
-      return;
-    }
-
-    // The left snapshot is read by a second reader on the other core while this one reads the
-    // right side: reading is most of a comparison's time.
-    TThreadCompareSnapshots leftReader(Platform, UI, Control);
-    std::future<bool> leftRead = std::async(std::launch::async, [&] {
-      if (!leftReader.ReadSnapshot(LeftSource, leftReader.Left)) return false;
-      SortFilesByFolderThenName(leftReader.Left.Files);
-      return true;
-    });
-    // Whatever way Execute is left, the reader must be done before it goes away.
-    struct TWait {
-      std::future<bool>& Future;
-      ~TWait() {
-        if (Future.valid()) Future.wait();
-      }
-    } waitForLeft{leftRead};
-
-    Control.SetThreadStatusA("Processing right snapshot...");
-    if (rightIsFile) {
-      if (!ReadSnapshot(RightSource, Right)) return;
-    } else {
-      ReadFolder(RightSource, Right);
-      LiveFolderPrefix = ForceTrailingBackslash(LowerCaseUtf8(RightSource));
-    }
-    if (Stop()) return;
-    Control.SetThreadStatusA("Sorting files list 2...");
-    SortFilesByFolderThenName(Right.Files);
-
-    Control.SetThreadStatusA("Processing left snapshot...");
-    if (!leftRead.get()) {
-      ErrorMessage = leftReader.ErrorMessage;
-      return;
-    }
-    Left = std::move(leftReader.Left);
-    SnapshotLines.Clear();
-    if (Stop()) return;
-
-    Control.SetThreadStatusA("Comparing snapshots...");
-    // Each side's files were sorted by its own reader, the left one on the other core.
-
-    LeftInScope.assign(static_cast<size_t>(Left.Folders.Count()), 1);
-    if (!LiveFolderPrefix.empty()) {
-      for (int32_t i = 0; i < Left.Folders.Count(); ++i) {
-        std::string path = LowerCaseUtf8(Left.KeyPaths[static_cast<size_t>(i)]);
-        if (path.empty() || path.back() != '/') path.push_back('/');
-        LeftInScope[static_cast<size_t>(i)] = path.starts_with(LiveFolderPrefix);
-      }
-    }
-
-    Control.SetThreadStatusA("Processing directories...");
-    CompareSnapshots_Directories();
-    if (Stop()) return;
-    Control.SetThreadStatusA("Comparing files...");
-    CompareSnapshots_Files();
+    if (ReadBothSides() && !Stop()) CompareSides();
   } catch (const std::exception& e) {
     ErrorMessage = std::string("The snapshot comparison stopped: ") + e.what();
   }
@@ -200,6 +134,72 @@ void TThreadCompareSnapshots::Execute() {
     MergedFolders.clear();
     MergedFiles.clear();
   }
+}
+
+bool TThreadCompareSnapshots::ReadBothSides() {
+  const bool rightIsFile = Platform.FileExists(RightSource);
+  if (!rightIsFile && !Platform.DirectoryExists(RightSource)) {
+    Control.SetThreadStatusA("Right snapshot or volume unavailable");
+    return false;
+  }
+  // Comparing against nothing would report an empty difference as a finished comparison.
+  if (!Platform.FileExists(LeftSource)) {
+    Control.SetThreadStatusA("Left snapshot unavailable");
+    ErrorMessage = "Snapshot not found: " + LeftSource;
+    return false;
+  }
+
+  // The left snapshot is read by a second reader on the other core while this one reads the
+  // right side: reading is most of a comparison's time. Each reader sorts its own side's files.
+  TThreadCompareSnapshots leftReader(Platform, UI, Control);
+  std::future<bool> leftRead = std::async(std::launch::async, [&] {
+    if (!leftReader.ReadSnapshot(LeftSource, leftReader.Left)) return false;
+    SortFilesByFolderThenName(leftReader.Left.Files);
+    return true;
+  });
+  // Whatever way this is left, the reader must be done before it goes away.
+  struct TWait {
+    std::future<bool>& Future;
+    ~TWait() {
+      if (Future.valid()) Future.wait();
+    }
+  } waitForLeft{leftRead};
+
+  Control.SetThreadStatusA("Processing right snapshot...");
+  if (rightIsFile) {
+    if (!ReadSnapshot(RightSource, Right)) return false;
+  } else {
+    ReadFolder(RightSource, Right);
+    LiveFolderPrefix = ForceTrailingBackslash(LowerCaseUtf8(RightSource));
+  }
+  if (Stop()) return false;
+  Control.SetThreadStatusA("Sorting files list 2...");
+  SortFilesByFolderThenName(Right.Files);
+
+  Control.SetThreadStatusA("Processing left snapshot...");
+  if (!leftRead.get()) {
+    ErrorMessage = leftReader.ErrorMessage;
+    return false;
+  }
+  Left = std::move(leftReader.Left);
+  return true;
+}
+
+void TThreadCompareSnapshots::CompareSides() {
+  Control.SetThreadStatusA("Comparing snapshots...");
+  LeftInScope.assign(static_cast<size_t>(Left.Folders.Count()), 1);
+  if (!LiveFolderPrefix.empty()) {
+    for (int32_t i = 0; i < Left.Folders.Count(); ++i) {
+      std::string path = LowerCaseUtf8(Left.KeyPaths[static_cast<size_t>(i)]);
+      if (path.empty() || path.back() != '/') path.push_back('/');
+      LeftInScope[static_cast<size_t>(i)] = path.starts_with(LiveFolderPrefix);
+    }
+  }
+  Control.SetThreadStatusA("Processing directories...");
+  CompareSnapshots_Directories();
+  if (Stop()) return;
+  Control.SetThreadStatusA("Comparing files...");
+  CompareSnapshots_Files();
 }
 
 bool TThreadCompareSnapshots::ReadSnapshot(const std::string& fileName, TCompareSide& side) {

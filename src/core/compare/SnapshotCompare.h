@@ -102,6 +102,9 @@ class TThreadCompareSnapshots {
 
  private:
   bool Stop() const { return !ErrorMessage.empty() || Control.StopRequested(); }
+  // Both sides read and their files sorted; false when the run ends there.
+  bool ReadBothSides();
+  void CompareSides();
   bool ReadSnapshot(const std::string& fileName, TCompareSide& side);
   void ReadFolder(const std::string& path, TCompareSide& side);
   void CompareSnapshots_Directories();

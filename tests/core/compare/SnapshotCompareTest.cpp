@@ -261,6 +261,7 @@ TEST(SnapshotCompareTest, BadSnapshotLinesEndTheRunNamingFileAndLine) {
        "line 4: the date \"yesterday\" cannot be read"},
       {"|files.v2|\r\nb|5|2014-05-13 18:53:20.000|2014-05-13 18:53:20.000|32\r\n",
        "line 2: a file line before the first folder line"},
+      {"|files.v2|\r\n|/x/\r\n|/y/\r\n", "line 3: a folder outside the snapshot's root folder"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Expected);
