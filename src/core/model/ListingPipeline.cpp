@@ -25,7 +25,7 @@ TListingPipeline::TListingPipeline(TPlatform& platform, TScanControl& control, s
 
 TListingPipeline::~TListingPipeline() {
   {
-    std::lock_guard lock(Mutex);
+    TMutexLock lock(Mutex);
     Closed = true;
   }
   Changed.notify_all();
@@ -35,21 +35,21 @@ TListingPipeline::~TListingPipeline() {
 void TListingPipeline::Run() {
   Walk(Root);
   Flush();
-  std::lock_guard lock(Mutex);
+  TMutexLock lock(Mutex);
   Finished = true;
   Changed.notify_all();
 }
 
 bool TListingPipeline::Flush() {
-  std::unique_lock lock(Mutex);
-  Changed.wait(lock, [&] { return Queue.size() < kMaxQueuedBatches || Closed; });
+  TMutexLock lock(Mutex);
+  lock.Wait(Changed, [&]() REQUIRES(Mutex) { return Queue.size() < kMaxQueuedBatches || Closed; });
   if (Closed) return false;
   if (!Filling.Events.empty()) {
     Queue.push_back(std::move(Filling));
     Filling = Batch();
     Filling.Events.reserve(kBatchEvents);
   }
-  lock.unlock();
+  lock.Unlock();
   Changed.notify_all();
   return true;
 }
@@ -105,8 +105,8 @@ void TListingPipeline::Walk(const std::string& folder) {
 
 const TListingEvent& TListingPipeline::Next(std::string_view* name) {
   while (ReadPos >= Reading.Events.size()) {
-    std::unique_lock lock(Mutex);
-    Changed.wait(lock, [&] { return !Queue.empty() || Finished; });
+    TMutexLock lock(Mutex);
+    lock.Wait(Changed, [&]() REQUIRES(Mutex) { return !Queue.empty() || Finished; });
     if (Queue.empty()) {
       *name = {};
       return EndEvent;
@@ -114,7 +114,7 @@ const TListingEvent& TListingPipeline::Next(std::string_view* name) {
     Reading = std::move(Queue.front());
     Queue.pop_front();
     ReadPos = 0;
-    lock.unlock();
+    lock.Unlock();
     Changed.notify_all();
   }
   const TListingEvent& e = Reading.Events[ReadPos++];

@@ -22,6 +22,7 @@
 #include "core/model/ScanControl.h"
 #include "core/model/TreeSink.h"
 #include "core/platform/Platform.h"
+#include "core/support/ThreadAnnotations.h"
 
 namespace tarnfox {
 
@@ -73,11 +74,11 @@ class TListingPipeline {
   TScanControl& Control;
   const std::string Root;
 
-  std::mutex Mutex;
+  TMutex Mutex;
   std::condition_variable Changed;
-  std::deque<Batch> Queue;  // guarded by Mutex
-  bool Closed = false;      // the reader has gone: the walker must stop
-  bool Finished = false;    // the walker has delivered its last batch
+  std::deque<Batch> Queue GUARDED_BY(Mutex);
+  bool Closed GUARDED_BY(Mutex) = false;    // the reader has gone: the walker must stop
+  bool Finished GUARDED_BY(Mutex) = false;  // the walker has delivered its last batch
 
   Batch Filling;   // walker side
   Batch Reading;   // reader side

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "core/support/ThreadAnnotations.h"
+
 namespace tarnfox {
 
 namespace {
@@ -15,11 +17,11 @@ constexpr size_t kOutputSize = 256 * 1024;
 
 struct TSnapshotBodyWriter::Compressor {
   std::thread Thread;
-  std::mutex Mutex;
+  TMutex Mutex;
   std::condition_variable Changed;
-  std::deque<std::string> Queue;
-  bool FinishRequested = false;
-  bool Finished = false;
+  std::deque<std::string> Queue GUARDED_BY(Mutex);
+  bool FinishRequested GUARDED_BY(Mutex) = false;
+  bool Finished GUARDED_BY(Mutex) = false;
 
   z_stream Stream{};
   std::vector<unsigned char> Output = std::vector<unsigned char>(kOutputSize);
@@ -52,8 +54,8 @@ struct TSnapshotBodyWriter::Compressor {
       std::string block;
       bool finish;
       {
-        std::unique_lock lock(Mutex);
-        Changed.wait(lock, [&] { return !Queue.empty() || FinishRequested; });
+        TMutexLock lock(Mutex);
+        lock.Wait(Changed, [&]() REQUIRES(Mutex) { return !Queue.empty() || FinishRequested; });
         if (Queue.empty() && FinishRequested) break;
         block = std::move(Queue.front());
         Queue.pop_front();
@@ -63,9 +65,14 @@ struct TSnapshotBodyWriter::Compressor {
       if (Error.ok()) Error = Deflate(block, finish ? Z_FINISH : Z_NO_FLUSH);
       if (finish) break;
     }
-    std::lock_guard lock(Mutex);
+    TMutexLock lock(Mutex);
     Finished = true;
     Changed.notify_all();
+  }
+
+  bool FinishWasRequested() {
+    TMutexLock lock(Mutex);
+    return FinishRequested;
   }
 };
 
@@ -109,7 +116,7 @@ void TSnapshotBodyWriter::StartCompressor() {
 void TSnapshotBodyWriter::StopCompressor() {
   if (!Worker) return;
   {
-    std::lock_guard lock(Worker->Mutex);
+    TMutexLock lock(Worker->Mutex);
     Worker->FinishRequested = true;
   }
   Worker->Changed.notify_all();
@@ -120,23 +127,25 @@ void TSnapshotBodyWriter::StopCompressor() {
 
 void TSnapshotBodyWriter::Submit(bool finish) {
   if (!Worker) StartCompressor();
-  std::unique_lock lock(Worker->Mutex);
-  if (Worker->Finished || Worker->FinishRequested) return;
+  Compressor& w = *Worker;
+  TMutexLock lock(w.Mutex);
+  if (w.Finished || w.FinishRequested) return;
   // Bounded queue: a scan faster than the compressor waits instead of piling up text.
-  Worker->Changed.wait(lock, [&] { return Worker->Queue.size() < kMaxQueuedBlocks; });
-  Worker->Queue.push_back(std::move(Block));
-  if (finish) Worker->FinishRequested = true;
-  lock.unlock();
+  lock.Wait(w.Changed, [&]() REQUIRES(w.Mutex) { return w.Queue.size() < kMaxQueuedBlocks; });
+  w.Queue.push_back(std::move(Block));
+  if (finish) w.FinishRequested = true;
+  lock.Unlock();
   Worker->Changed.notify_all();
   Block = std::string();
   if (!finish) Block.reserve(kBlockSize + 4096);
 }
 
 TStatus TSnapshotBodyWriter::Finish() {
-  if (!Worker || !Worker->FinishRequested) Submit(true);
-  std::unique_lock lock(Worker->Mutex);
-  Worker->Changed.wait(lock, [&] { return Worker->Finished; });
-  lock.unlock();
+  if (!Worker || !Worker->FinishWasRequested()) Submit(true);
+  Compressor& w = *Worker;
+  TMutexLock lock(w.Mutex);
+  lock.Wait(w.Changed, [&]() REQUIRES(w.Mutex) { return w.Finished; });
+  lock.Unlock();
   if (Worker->Thread.joinable()) Worker->Thread.join();
   return Worker->Error;
 }

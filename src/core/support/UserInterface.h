@@ -3,10 +3,11 @@
 // recorder. No call may wait for an answer from a worker thread.
 #pragma once
 
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "core/support/ThreadAnnotations.h"
 
 namespace tarnfox {
 
@@ -24,25 +25,30 @@ class IUserInterface {
 // Keeps every message; thread-safe. Used by tests and as a silent default.
 class TRecordingUserInterface : public IUserInterface {
  public:
-  void ShowMessage(const std::string& text) override { Add(Messages, text); }
-  void PopupMsg(const std::string& text) override { Add(Popups, text); }
-  void AddErrorLine(const std::string& line) override { Add(ErrorLines, line); }
+  void ShowMessage(const std::string& text) override { Add(&TRecordingUserInterface::Messages, text); }
+  void PopupMsg(const std::string& text) override { Add(&TRecordingUserInterface::Popups, text); }
+  void AddErrorLine(const std::string& line) override {
+    Add(&TRecordingUserInterface::ErrorLines, line);
+  }
 
-  std::vector<std::string> TakeMessages() { return Take(Messages); }
-  std::vector<std::string> TakePopups() { return Take(Popups); }
-  std::vector<std::string> TakeErrorLines() { return Take(ErrorLines); }
+  std::vector<std::string> TakeMessages() { return Take(&TRecordingUserInterface::Messages); }
+  std::vector<std::string> TakePopups() { return Take(&TRecordingUserInterface::Popups); }
+  std::vector<std::string> TakeErrorLines() { return Take(&TRecordingUserInterface::ErrorLines); }
 
  private:
-  void Add(std::vector<std::string>& list, const std::string& text) {
-    std::lock_guard lock(Mutex);
-    list.push_back(text);
+  using TList = std::vector<std::string> TRecordingUserInterface::*;
+  void Add(TList list, const std::string& text) EXCLUDES(Mutex) {
+    TMutexLock lock(Mutex);
+    (this->*list).push_back(text);
   }
-  std::vector<std::string> Take(std::vector<std::string>& list) {
-    std::lock_guard lock(Mutex);
-    return std::exchange(list, {});
+  std::vector<std::string> Take(TList list) EXCLUDES(Mutex) {
+    TMutexLock lock(Mutex);
+    return std::exchange(this->*list, {});
   }
-  std::mutex Mutex;
-  std::vector<std::string> Messages, Popups, ErrorLines;
+  TMutex Mutex;
+  std::vector<std::string> Messages GUARDED_BY(Mutex);
+  std::vector<std::string> Popups GUARDED_BY(Mutex);
+  std::vector<std::string> ErrorLines GUARDED_BY(Mutex);
 };
 
 }  // namespace tarnfox
