@@ -29,16 +29,8 @@ void TCompareSideSink::AddFile(const TSinkFile& file) {
 }
 
 void TCompareSideSink::CloseFolder(const TFolderTotals& totals) {
-  TDirectoryEntry* record = Current;
-  record->TotalSize = totals.Total.Size;
-  record->RootSize = totals.Own.Size;
-  record->TotalDirs = totals.Total.DirectoriesCount;
-  record->RootDirs = totals.Own.DirectoriesCount;
-  record->TotalFiles = totals.Total.FilesCount;
-  record->RootFiles = totals.Own.FilesCount;
-  record->Level = totals.Level;
-  record->DateM = record->DateC = 0;
-  Current = record->ParentIdx;
+  StoreFolderTotals(Current, totals);
+  Current = Current->ParentIdx;
 }
 
 }  // namespace tarnfox

@@ -54,14 +54,7 @@ void TTreeModelSink::AddFile(const TSinkFile& file) {
 void TTreeModelSink::CloseFolder(const TFolderTotals& totals) {
   std::lock_guard lock(Tree.TreeLock);
   TDirectoryEntry* record = Record;
-  record->TotalSize = totals.Total.Size;
-  record->RootSize = totals.Own.Size;
-  record->TotalDirs = totals.Total.DirectoriesCount;
-  record->RootDirs = totals.Own.DirectoriesCount;
-  record->TotalFiles = totals.Total.FilesCount;
-  record->RootFiles = totals.Own.FilesCount;
-  record->Level = totals.Level;
-  record->DateM = record->DateC = 0;
+  StoreFolderTotals(record, totals);
   record->ChildrenEntries.ShrinkToFit();
   Folder->ChildrenEntries.ShrinkToFit();
   Tree.DirectoryEntries.AddFilesPseudoEntry(record, totals.Level + 1);

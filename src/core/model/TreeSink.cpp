@@ -2,6 +2,17 @@
 
 namespace tarnfox {
 
+void StoreFolderTotals(TDirectoryEntry* record, const TFolderTotals& totals) {
+  record->TotalSize = totals.Total.Size;
+  record->RootSize = totals.Own.Size;
+  record->TotalDirs = totals.Total.DirectoriesCount;
+  record->RootDirs = totals.Own.DirectoriesCount;
+  record->TotalFiles = totals.Total.FilesCount;
+  record->RootFiles = totals.Own.FilesCount;
+  record->Level = totals.Level;
+  record->DateM = record->DateC = 0;
+}
+
 void TTreeFeed::OpenFolder(const TSinkFolder& folder) {
   if (!Frames.empty()) ++Frames.back().Own.DirectoriesCount;
   Sink.OpenFolder(folder, static_cast<int32_t>(Frames.size()));

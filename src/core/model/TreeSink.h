@@ -48,6 +48,9 @@ struct TFolderTotals {
   int32_t Level = 0;      // 0 for the root
 };
 
+// Writes a closed folder's totals into its statistics record (folder records carry no dates).
+void StoreFolderTotals(TDirectoryEntry* record, const TFolderTotals& totals);
+
 class ITreeSink {
  public:
   virtual ~ITreeSink() = default;
