@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 #include <chrono>
 
+#include "app/HoverMenu.h"
 #include "app/ProjectSettings.h"
 #include "core/snapshot/SnapshotFiles.h"
 #include "core/support/FileNames.h"
@@ -487,41 +488,7 @@ void TFormMain::BuildSettingsPanel() {
 }
 
 void TFormMain::BuildHoverMenu() {
-  panelHoverMenu = Named(new QFrame(this), "panelHoverMenu");
-  panelHoverMenu->setFrameShape(QFrame::StyledPanel);
-  panelHoverMenu->setAutoFillBackground(true);
-  auto* layout = new QVBoxLayout(panelHoverMenu);
-  layout->setContentsMargins(4, 2, 4, 4);
-  auto* header = Named(new QLabel("<b>Menu</b>", panelHoverMenu), "labelHoverMenu");
-  layout->addWidget(header);
-  auto* tree = Named(new QTreeWidget(panelHoverMenu), "tvHoverMenu");
-  tree->setHeaderHidden(true);
-  auto* item = new QTreeWidgetItem(tree, {"TreeMap"});
-  item->setData(0, Qt::UserRole, "miTreeMap");
-  connect(tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* clicked) {
-    QObject sender;
-    sender.setObjectName(clicked->data(0, Qt::UserRole).toString());
-    miToolsMenuGenericClick(&sender);
-  });
-  layout->addWidget(tree, 1);
-  panelHoverMenu->setFixedWidth(180);
-  panelHoverMenu->setFixedHeight(header->sizeHint().height() + 24);
-  panelHoverMenu->installEventFilter(this);
-  panelHoverMenu->hide();
-  TimerHandleMenu = new QTimer(this);
-  TimerHandleMenu->setInterval(100);
-  connect(TimerHandleMenu, &QTimer::timeout, this, [this] { UpdateHoverMenu(); });
-}
-
-void TFormMain::UpdateHoverMenu() {
-  const auto* header = panelHoverMenu->findChild<QLabel*>("labelHoverMenu");
-  if (flagMenuShow) {
-    panelHoverMenu->setFixedHeight(341);
-    TimerHandleMenu->stop();
-  } else if (NowDateTime(Platform) >= flagMenuHideDt) {
-    panelHoverMenu->setFixedHeight(header->sizeHint().height() + 24);
-    TimerHandleMenu->stop();
-  }
+  panelHoverMenu = new THoverMenu(Platform, [this](const QString& name) { ShowPage(name); }, this);
 }
 
 void TFormMain::BuildMenus() {
@@ -815,24 +782,6 @@ void TFormMain::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QMainWindow::keyPressEvent(event);
-}
-
-bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == panelHoverMenu) {
-    if (event->type() == QEvent::Enter) {
-      ++flagMenuCount;
-      flagMenuShow = true;
-      TimerHandleMenu->start();
-    } else if (event->type() == QEvent::Leave) {
-      if (--flagMenuCount <= 0) {
-        flagMenuCount = 0;
-        flagMenuShow = false;
-        flagMenuHideDt = NowDateTime(Platform) + 1.0 / 3.0 / 86400.0;
-        TimerHandleMenu->start();
-      }
-    }
-  }
-  return QMainWindow::eventFilter(watched, event);
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {

@@ -141,7 +141,6 @@ class TFormMain : public QMainWindow, public IViewHost {
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   friend class TFormDiskTreeMap;
@@ -163,7 +162,6 @@ class TFormMain : public QMainWindow, public IViewHost {
   void BuildMenus();
   void CentreFloatingPanel(QWidget* panel);
   void ShowTreeViewPage(QWidget* page);
-  void UpdateHoverMenu();
   void UpdateActiveListview();
   void ConnectStatisticsToScans();
   void BuildCompareSnapshotsPage();
@@ -184,13 +182,9 @@ class TFormMain : public QMainWindow, public IViewHost {
   std::unique_ptr<TSnapshotCatalogue> Catalogue;
   TFormDiskTreeMap* TreeMapView = nullptr;
   QTimer* TimerInit = nullptr;
-  QTimer* TimerHandleMenu = nullptr;
   TOperationGuard* Guard = nullptr;
   bool SnapshotsFolderEditPending = false;  // edited while an operation ran
   bool FormShowDone = false;
-  int flagMenuCount = 0;
-  bool flagMenuShow = false;
-  double flagMenuHideDt = 0;
 };
 
 }  // namespace tarnfox
