@@ -167,7 +167,7 @@ TStatus WriteSettingsFile(TPlatform& platform, const std::string& path, std::str
                           const TRetrySleep& sleep) {
   TStatus status;
   for (int attempt = 1; attempt <= kSettingsFileTries; ++attempt) {
-    status = WriteWholeFile(platform, path, text);
+    status = ReplaceWholeFile(platform, path, text);
     if (status.ok()) break;
     if (attempt < kSettingsFileTries) Pause(sleep);
   }

@@ -80,7 +80,8 @@ inline constexpr int kSettingsFileTries = 11;
 inline constexpr int kSettingsRetryPauseMs = 200;
 
 // Writes the whole file, trying up to kSettingsFileTries times with kSettingsRetryPauseMs
-// between tries. An empty `sleep` really sleeps. Returns the last failure.
+// between tries. An empty `sleep` really sleeps. Returns the last failure. The file is
+// replaced in one step (TPlatform::OpenForReplace): a failed try leaves the previous file.
 TStatus WriteSettingsFile(TPlatform& platform, const std::string& path, std::string_view text,
                           const TRetrySleep& sleep = {});
 // Reads the whole file with the same retry rule. A missing file is no failure: the text is

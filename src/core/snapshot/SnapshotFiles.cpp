@@ -70,10 +70,7 @@ void SaveTempSnapshot(TTarnfoxCore& core, const std::string& rootPath) {
                                               return core.SnapshotLines.WriteCompressedTo(out);
                                             });
   core.SnapshotLines.Clear();
-  if (!status.ok()) {
-    (void)platform.DeleteFile(name);
-    return;
-  }
+  if (!status.ok()) return;
   core.CurrentSnapshotFile = name;
   core.CurrentSnapshotRoot = rootPath;
 }
@@ -112,7 +109,6 @@ bool SaveSnapshot(TTarnfoxCore& core, std::string target) {
                                               return CopyCompressedBody(platform, temp, out);
                                             });
   if (!status.ok()) {
-    (void)platform.DeleteFile(target);
     ui.ShowMessage("Could not save snapshot (1)");
     return false;
   }

@@ -4,10 +4,13 @@
 #include "core/snapshot/ExtendedVolume.h"
 #include "core/snapshot/SnapshotFiles.h"
 #include "support/Fixture.h"
+#include "support/NoSpacePlatform.h"
 
 namespace tarnfox {
 namespace {
 
+using testing::FolderNames;
+using testing::TNoSpacePlatform;
 using testing::TTempDir;
 
 // Fails every file creation whose path contains `part`.
@@ -16,9 +19,15 @@ class TFailingWritePlatform : public TPlatformWrapper {
   explicit TFailingWritePlatform(std::string part)
       : TPlatformWrapper(TPlatform::Default()), Part(std::move(part)) {}
   TStatus OpenForWrite(const std::string& path, std::unique_ptr<TWritableFile>* file) override {
-    if (!Part.empty() && path.find(Part) != std::string::npos)
-      return TStatus::FromErrno(ENOSPC, "create", path);
+    if (Fails(path)) return TStatus::FromErrno(ENOSPC, "create", path);
     return TPlatformWrapper::OpenForWrite(path, file);
+  }
+  TStatus OpenForReplace(const std::string& path, std::unique_ptr<TWritableFile>* file) override {
+    if (Fails(path)) return TStatus::FromErrno(ENOSPC, "create", path);
+    return TPlatformWrapper::OpenForReplace(path, file);
+  }
+  bool Fails(const std::string& path) const {
+    return !Part.empty() && path.find(Part) != std::string::npos;
   }
   std::string Part;
 };
@@ -117,6 +126,19 @@ TEST(SnapshotFilesTest, EveryFailureIsReportedAndKeepsTheTemporarySnapshot) {
     EXPECT_EQ(s.Core.CurrentSnapshotFile, temp);
     EXPECT_TRUE(platform.FileExists(temp));
     EXPECT_FALSE(platform.FileExists(dir.Path() + "/full-disk.snapshot"));
+  }
+  {
+    // The disk fills up half-way through the named snapshot: no part of it stays behind.
+    TNoSpacePlatform platform("", SIZE_MAX);
+    TScannedCore s(dir, platform);
+    const std::vector<std::string> before = FolderNames(dir.Path());
+    const std::string temp = s.Core.CurrentSnapshotFile;
+    platform.PathPart = "half-full";
+    platform.ByteBudget = 300;
+    EXPECT_FALSE(SaveSnapshot(s.Core, dir.Path() + "/half-full.snapshot"));
+    EXPECT_EQ(s.UI.TakeMessages(), std::vector<std::string>{"Could not save snapshot (1)"});
+    EXPECT_EQ(s.Core.CurrentSnapshotFile, temp);
+    EXPECT_EQ(FolderNames(dir.Path()), before);
   }
 }
 
