@@ -89,7 +89,8 @@ TStatus WriteSettingsFile(TPlatform& platform, const std::string& path, std::str
 TStatus ReadSettingsFile(TPlatform& platform, const std::string& path, std::string* text,
                          const TRetrySleep& sleep = {});
 // WriteSettingsFile, then checks the result: when the file could not be written or is empty
-// afterwards, shows "Saving to " + path + " FAILED" and returns false.
+// afterwards, shows "Saving to " + path + " FAILED" (followed by ": " and the reason when the
+// platform gave one) and returns false.
 bool SaveSettingsFile(TPlatform& platform, IUserInterface& ui, const std::string& path,
                       std::string_view text, const TRetrySleep& sleep = {});
 

@@ -215,7 +215,8 @@ TEST(SettingsFileTest, BusyFileIsRetried) {
 
   // The previous file is still there, but the new settings are not in it.
   EXPECT_FALSE(SaveSettingsFile(alwaysBusy, ui, path, kBom + "[a.Text]\r\n>y\r\n", sleep));
-  EXPECT_EQ(ui.TakeMessages(), std::vector<std::string>{"Saving to " + path + " FAILED"});
+  EXPECT_EQ(ui.TakeMessages(),
+            std::vector<std::string>{"Saving to " + path + " FAILED: busy: " + path});
   EXPECT_EQ(ReadFileBytes(path), kBom + "[a.Text]\r\n>x\r\n");
 
   // A missing file is no settings at all, not a failure worth waiting for.
@@ -244,7 +245,8 @@ TEST(SettingsFileTest, ADiskFullHalfWayKeepsThePreviousFile) {
   TRecordingUserInterface ui;
 
   EXPECT_FALSE(SaveSettingsFile(full, ui, path, BuildGeometryFileText("1,2,3,4,Max"), [](int) {}));
-  EXPECT_EQ(ui.TakeMessages(), std::vector<std::string>{"Saving to " + path + " FAILED"});
+  EXPECT_EQ(ui.TakeMessages(), std::vector<std::string>{"Saving to " + path + " FAILED: write " +
+                                                        path + ": No space left on device"});
   EXPECT_EQ(ReadFileBytes(path), previous);
   EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"tarnfox.Session.ini"});
 

@@ -99,6 +99,7 @@ std::string PrepareScanSource(TTarnfoxCore& core, const std::string& sourceText)
     (void)platform.DeleteFile(current);
   core.CurrentSnapshotFile.clear();
   core.CurrentSnapshotRoot.clear();
+  core.TempSnapshotError.clear();
   return ResolveScanSource(core, sourceText);
 }
 

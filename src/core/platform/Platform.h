@@ -31,6 +31,10 @@ class TStatus {
   std::string Text;
 };
 
+// "message: reason" for a failure the user is told about; the message alone when `reason` is
+// no failure or says nothing.
+std::string WithReason(std::string_view message, const TStatus& reason);
+
 // A moment as the file system stores it: seconds and nanoseconds since the Unix epoch (UTC).
 struct TFileTime {
   int64_t Seconds = 0;

@@ -35,6 +35,12 @@ TStatus TStatus::Error(std::string message, int error) {
   return s;
 }
 
+std::string WithReason(std::string_view message, const TStatus& reason) {
+  std::string text(message);
+  if (!reason.ok() && !reason.Message().empty()) text.append(": ").append(reason.Message());
+  return text;
+}
+
 namespace {
 
 struct linux_dirent64 {

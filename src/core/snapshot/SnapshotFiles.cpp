@@ -12,7 +12,23 @@ namespace {
 constexpr std::string_view kTempExtension = ".temp_snapshot";
 constexpr std::string_view kSnapshotExtension = ".snapshot";
 
-
+// The snapshots folder, made when missing (the settings folder takes its place when it cannot
+// be), or the per-user temporary folder when nothing can be written there; empty when neither
+// can be written.
+std::string TempSnapshotFolder(TTarnfoxCore& core) {
+  TPlatform& platform = core.Platform;
+  TStatus created;
+  if (!core.SnapshotsFolder.empty()) created = platform.CreateDirectories(core.SnapshotsFolder);
+  if (core.SnapshotsFolder.empty() || !platform.DirectoryExists(core.SnapshotsFolder)) {
+    core.UI.ShowMessage(WithReason(
+        "SnapshotsPath: " + core.SnapshotsFolder + " does not exist. Switching to app_settings",
+        created));
+    core.SnapshotsFolder = core.AppSettingsPath;
+  }
+  if (IsFolderWritable(platform, core.SnapshotsFolder)) return core.SnapshotsFolder;
+  if (IsFolderWritable(platform, core.PerUserTempFolder)) return core.PerUserTempFolder;
+  return {};
+}
 
 }  // namespace
 
@@ -40,20 +56,10 @@ void SaveTempSnapshot(TTarnfoxCore& core, const std::string& rootPath) {
     (void)platform.DeleteFile(core.CurrentSnapshotFile);
   core.CurrentSnapshotFile.clear();
   core.CurrentSnapshotRoot.clear();
+  core.TempSnapshotError.clear();
 
-  if (!core.SnapshotsFolder.empty()) (void)platform.CreateDirectories(core.SnapshotsFolder);
-  if (core.SnapshotsFolder.empty() || !platform.DirectoryExists(core.SnapshotsFolder)) {
-    core.UI.ShowMessage("SnapshotsPath: " + core.SnapshotsFolder +
-                        " does not exist. Switching to app_settings");
-    core.SnapshotsFolder = core.AppSettingsPath;
-  }
-
-  std::string folder;
-  if (IsFolderWritable(platform, core.SnapshotsFolder))
-    folder = core.SnapshotsFolder;
-  else if (IsFolderWritable(platform, core.PerUserTempFolder))
-    folder = core.PerUserTempFolder;
-  else {
+  const std::string folder = TempSnapshotFolder(core);
+  if (folder.empty()) {
     core.SnapshotLines.Clear();
     return;
   }
@@ -70,7 +76,10 @@ void SaveTempSnapshot(TTarnfoxCore& core, const std::string& rootPath) {
                                               return core.SnapshotLines.WriteCompressedTo(out);
                                             });
   core.SnapshotLines.Clear();
-  if (!status.ok()) return;
+  if (!status.ok()) {
+    core.TempSnapshotError = status.Message();
+    return;
+  }
   core.CurrentSnapshotFile = name;
   core.CurrentSnapshotRoot = rootPath;
 }
@@ -80,7 +89,8 @@ bool SaveSnapshot(TTarnfoxCore& core, std::string target) {
   IUserInterface& ui = core.UI;
   const std::string temp = core.CurrentSnapshotFile;
   if (temp.empty() || !platform.FileExists(temp)) {
-    ui.ShowMessage("Not enough information available to save snapshot");
+    ui.ShowMessage(WithReason("Not enough information available to save snapshot",
+                              TStatus::Error(core.TempSnapshotError)));
     return false;
   }
   if (temp.find(kTempExtension) == std::string::npos) {
@@ -92,10 +102,12 @@ bool SaveSnapshot(TTarnfoxCore& core, std::string target) {
 
   target = ForceUniqueFilename(ForceValidFullFilename(target), platform);
   const std::string folder = ExtractFileDir(target);
-  if (!folder.empty()) (void)platform.CreateDirectories(folder);
-  if (!folder.empty() && !platform.DirectoryExists(folder)) {
-    ui.ShowMessage("Snapshots folder could not be created");
-    return false;
+  if (!folder.empty()) {
+    const TStatus created = platform.CreateDirectories(folder);
+    if (!platform.DirectoryExists(folder)) {
+      ui.ShowMessage(WithReason("Snapshots folder could not be created", created));
+      return false;
+    }
   }
 
   // The named snapshot is the temporary one with an empty description (a comment lives in the
@@ -109,7 +121,7 @@ bool SaveSnapshot(TTarnfoxCore& core, std::string target) {
                                               return CopyCompressedBody(platform, temp, out);
                                             });
   if (!status.ok()) {
-    ui.ShowMessage("Could not save snapshot (1)");
+    ui.ShowMessage(WithReason("Could not save snapshot (1)", status));
     return false;
   }
   if (!platform.FileExists(target)) {
