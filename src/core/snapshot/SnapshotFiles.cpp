@@ -2,15 +2,13 @@
 
 #include "core/model/Folders.h"
 #include "core/snapshot/ExtendedVolume.h"
+#include "core/snapshot/SnapshotNames.h"
 #include "core/support/FileNames.h"
 #include "core/support/Replace.h"
 
 namespace tarnfox {
 
 namespace {
-
-constexpr std::string_view kTempExtension = ".temp_snapshot";
-constexpr std::string_view kSnapshotExtension = ".snapshot";
 
 // The snapshots folder, made when missing (the settings folder takes its place when it cannot
 // be), or the per-user temporary folder when nothing can be written there; empty when neither
@@ -45,7 +43,7 @@ std::string TempSnapshotName(const std::string& folder, const std::string& rootP
   std::string name = ForceValidFilename(rootPath);
   if (!name.ends_with('_')) name.push_back('_');
   name += DateTimeToFileStamp(now);
-  name += kTempExtension;
+  name += kTempSnapshotExtension;
   // Doubled underscores are collapsed in the name only: the folder is the user's.
   return MakeFn(folder, ReplaceAll(name, "__", "_"));
 }
@@ -93,11 +91,11 @@ bool SaveSnapshot(TTarnfoxCore& core, std::string target) {
                               TStatus::Error(core.TempSnapshotError)));
     return false;
   }
-  if (temp.find(kTempExtension) == std::string::npos) {
+  if (!IsTempSnapshotFileName(temp)) {
     ui.ShowMessage("Temp file not in correct format:" + temp);
     return false;
   }
-  if (target.find(kSnapshotExtension) == std::string::npos) target += kSnapshotExtension;
+  if (!IsSnapshotFileName(target)) target += kSnapshotExtension;
   if (target.find('/') == std::string::npos) target = MakeFn(core.AppSettingsPath, target);
 
   target = ForceUniqueFilename(ForceValidFullFilename(target), platform);
