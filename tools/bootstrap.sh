@@ -29,6 +29,9 @@ tarnfox_install_packages() {
 }
 
 # tarnfox_build DIR [CMAKE ARGS...] [-- TARGETS...]
+# Configures DIR when it has no build files yet or was last configured with other CMAKE ARGS
+# (kept in DIR/tarnfox-configure-args). Reconfiguring sets the given options; one that is no
+# longer given keeps its cached value, so remove DIR to drop an option.
 tarnfox_build() {
   local dir=$1; shift
   local cmake_args=() targets=()
@@ -36,8 +39,13 @@ tarnfox_build() {
     if [ "$1" = "--" ]; then shift; targets=("$@"); break; fi
     cmake_args+=("$1"); shift
   done
-  if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S . -B "$dir" -G Ninja "${cmake_args[@]}" >&2
+  local stamp="$dir/tarnfox-configure-args" wanted
+  wanted=$(printf '%s\n' "${cmake_args[@]}")
+  if [ ! -f "$dir/build.ninja" ] || [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$wanted" ]; then
+    # Removed first: a configure that fails must be tried again next time.
+    rm -f "$stamp"
+    cmake -S . -B "$dir" -G Ninja "${cmake_args[@]}" >&2 || return
+    printf '%s\n' "$wanted" > "$stamp"
   fi
   local target_args=()
   [ ${#targets[@]} -gt 0 ] && target_args=(--target "${targets[@]}")

@@ -30,8 +30,8 @@
 #include "app/HoverMenu.h"
 #include "app/ProjectSettings.h"
 #include "core/snapshot/SnapshotFiles.h"
+#include "core/snapshot/SnapshotNames.h"
 #include "core/support/FileNames.h"
-#include "core/support/Replace.h"
 #include "core/snapshot/SnapshotCatalogue.h"
 #include "gui/OperationGuard.h"
 #include "gui/compare/CompareSnapshotsView.h"
@@ -265,7 +265,7 @@ QString TFormMain::SelectSource(bool snapshotsOnly, const QString& filter) {
   TFormSelectVolumes dialog(Platform, Ui, *Catalogue, Core().SnapshotsFolder, this);
   dialog.FlagForceSelectSnapshot = snapshotsOnly;
   if (snapshotsOnly) dialog.SetDirectoryPageVisible(false);
-  if (!filter.isEmpty() && !filter.contains(".snapshot")) {
+  if (!filter.isEmpty() && !IsSnapshotFileName(filter.toStdString())) {
     if (auto* edit = dialog.findChild<QLineEdit*>("edFilter")) edit->setText(filter);
     dialog.FlagCustomVolumeX = true;
   }
@@ -561,7 +561,7 @@ void TFormMain::TimerInitTimer() {
   TimerInit->stop();
   ProcessCommandLine(true);
   const std::vector<std::string>& args = Options.Arguments;
-  if (!args.empty() && QString::fromStdString(args[0]).toLower().contains(".snapshot")) {
+  if (!args.empty() && IsSnapshotFileName(args[0])) {
     TreeMapView->edTreemapDirectory->setText(QString::fromStdString(args[0]));
     TreeMapView->bStartTreemapClick();
   } else if (!autoCompareMode && TreeMapView->edTreemapDirectory->text().isEmpty()) {
@@ -731,8 +731,10 @@ bool TFormMain::SaveSnapshot(const std::string& target) { return tarnfox::SaveSn
 void TFormMain::bTreeMap_SaveAsSnapshotClick() {
   const std::string& current = Core().CurrentSnapshotFile;
   if (current.empty()) return;
-  const std::string name = ExtractFileName(current);
-  Edit1->setText(QString::fromStdString(ReplaceAll(name, ".temp_snapshot", ".snapshot")));
+  std::string name = ExtractFileName(current);
+  if (IsTempSnapshotFileName(name))
+    name = std::string(WithoutSnapshotExtension(name)) + std::string(kSnapshotExtension);
+  Edit1->setText(QString::fromStdString(name));
   edSaveSnapshotComment->clear();
   CentreFloatingPanel(panelSaveSnapshot);
   panelSaveSnapshot->show();
@@ -743,8 +745,10 @@ void TFormMain::bTreeMap_SaveAsSnapshotClick() {
 void TFormMain::btnSaveSnapshotNowClick() {
   std::string name = Edit1->text().toStdString();
   const std::string comment = edSaveSnapshotComment->text().toStdString();
-  if (!comment.empty())
-    name = ReplaceAll(name, ".snapshot", " - " + ForceValidFilename(comment) + ".snapshot");
+  if (!comment.empty()) {
+    name = std::string(WithoutSnapshotExtension(name)) + " - " + ForceValidFilename(comment) +
+           std::string(kSnapshotExtension);
+  }
   if (SaveSnapshot(name)) {
     panelSaveSnapshot->hide();
     bTreeMap_SaveAsSnapshot3->setEnabled(false);
@@ -794,8 +798,7 @@ void TFormMain::FormDestroy() {
   if (!CoreObjects) return;
   TTarnfoxCore& core = Core();
   core.Control.ApplicationClosing = true;
-  if (!core.CurrentSnapshotFile.empty() &&
-      QString::fromStdString(core.CurrentSnapshotFile).toLower().contains(".temp_snapshot"))
+  if (IsTempSnapshotFileName(core.CurrentSnapshotFile))
     (void)Platform.DeleteFile(core.CurrentSnapshotFile);
   DeleteTemporarySnapshots();
 }
@@ -805,10 +808,7 @@ void TFormMain::DeleteTemporarySnapshots() {
   if (Platform.RunningProcessCount(Options.ProcessName) > 1) return;
   std::vector<std::string> stale;
   (void)Platform.ListDirectory(Options.AppSettingsPath, [&](const TListingItem& item) {
-    if (!(item.Attributes & faDirectory) &&
-        QString::fromUtf8(item.Name.data(), static_cast<int>(item.Name.size()))
-            .toLower()
-            .endsWith(".temp_snapshot"))
+    if (!(item.Attributes & faDirectory) && IsTempSnapshotFileName(item.Name))
       stale.emplace_back(item.Name);
     return true;
   });

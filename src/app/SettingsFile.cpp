@@ -167,7 +167,7 @@ TStatus WriteSettingsFile(TPlatform& platform, const std::string& path, std::str
                           const TRetrySleep& sleep) {
   TStatus status;
   for (int attempt = 1; attempt <= kSettingsFileTries; ++attempt) {
-    status = WriteWholeFile(platform, path, text);
+    status = ReplaceWholeFile(platform, path, text);
     if (status.ok()) break;
     if (attempt < kSettingsFileTries) Pause(sleep);
   }
@@ -190,15 +190,15 @@ TStatus ReadSettingsFile(TPlatform& platform, const std::string& path, std::stri
 
 bool SaveSettingsFile(TPlatform& platform, IUserInterface& ui, const std::string& path,
                       std::string_view text, const TRetrySleep& sleep) {
-  const TStatus written = WriteSettingsFile(platform, path, text, sleep);
+  TStatus status = WriteSettingsFile(platform, path, text, sleep);
   uint32_t attributes = 0;
   int64_t size = 0;
   TFileTime creation, lastWrite;
+  if (status.ok()) status = platform.GetItemInfo(path, &attributes, &size, &creation, &lastWrite);
   // A file that could not be written at all may still hold the previous settings; that is
   // just as much a failure to report as an empty one.
-  if (!written.ok() ||
-      !platform.GetItemInfo(path, &attributes, &size, &creation, &lastWrite).ok() || size == 0) {
-    ui.ShowMessage("Saving to " + path + " FAILED");
+  if (!status.ok() || size == 0) {
+    ui.ShowMessage(WithReason("Saving to " + path + " FAILED", status));
     return false;
   }
   return true;

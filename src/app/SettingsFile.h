@@ -80,7 +80,8 @@ inline constexpr int kSettingsFileTries = 11;
 inline constexpr int kSettingsRetryPauseMs = 200;
 
 // Writes the whole file, trying up to kSettingsFileTries times with kSettingsRetryPauseMs
-// between tries. An empty `sleep` really sleeps. Returns the last failure.
+// between tries. An empty `sleep` really sleeps. Returns the last failure. The file is
+// replaced in one step (TPlatform::OpenForReplace): a failed try leaves the previous file.
 TStatus WriteSettingsFile(TPlatform& platform, const std::string& path, std::string_view text,
                           const TRetrySleep& sleep = {});
 // Reads the whole file with the same retry rule. A missing file is no failure: the text is
@@ -88,7 +89,8 @@ TStatus WriteSettingsFile(TPlatform& platform, const std::string& path, std::str
 TStatus ReadSettingsFile(TPlatform& platform, const std::string& path, std::string* text,
                          const TRetrySleep& sleep = {});
 // WriteSettingsFile, then checks the result: when the file could not be written or is empty
-// afterwards, shows "Saving to " + path + " FAILED" and returns false.
+// afterwards, shows "Saving to " + path + " FAILED" (followed by ": " and the reason when the
+// platform gave one) and returns false.
 bool SaveSettingsFile(TPlatform& platform, IUserInterface& ui, const std::string& path,
                       std::string_view text, const TRetrySleep& sleep = {});
 

@@ -7,6 +7,7 @@
 #include "core/model/Folders.h"
 #include "core/model/ScanJob.h"
 #include "core/snapshot/SnapshotFiles.h"
+#include "core/snapshot/SnapshotNames.h"
 #include "core/support/Text.h"
 
 namespace tarnfox {
@@ -86,7 +87,7 @@ int RunUnattendedScan(TPlatform& platform, const TUnattendedOptions& options) {
   }
   const bool saved = !result.Cancelled && SaveSnapshot(core, options.SaveTarget);
   // Nobody can open a temporary snapshot left behind by a run without a window.
-  if (!saved && core.CurrentSnapshotFile.ends_with(".temp_snapshot"))
+  if (!saved && IsTempSnapshotFileName(core.CurrentSnapshotFile))
     (void)platform.DeleteFile(core.CurrentSnapshotFile);
   return saved ? 0 : 1;
 }

@@ -157,6 +157,22 @@ TEST(MainWindowTest, SaveWithACommentThenLoadByBareName) {
   EXPECT_FALSE(f.Window->bTreeMap_SaveAsSnapshot3->isEnabled());  // nothing new to save
 }
 
+TEST(MainWindowTest, TheCommentGoesBeforeTheFinalExtensionOnly) {
+  TTempDir dir;
+  dir.File("old.snapshot.d/a", 100);
+  TWindowFixture f(dir, {dir / "old.snapshot.d"});
+  f.ShowAndWaitUntilInitialized();
+  QTest::mouseClick(f.Window->bTreeMap_SaveAsSnapshot3, Qt::LeftButton);
+  const QString offered = f.Window->Edit1->text();
+  ASSERT_TRUE(offered.contains("old.snapshot.d_") && offered.endsWith(".snapshot"))
+      << offered.toStdString();
+  QTest::keyClicks(f.Window->edSaveSnapshotComment, "c");
+  QTest::mouseClick(f.Window->btnSaveSnapshotNow, Qt::LeftButton);
+  const QString saved = offered.chopped(9) + " - c.snapshot";
+  EXPECT_TRUE(TPlatform::Default().FileExists(dir.Path() + "/settings/" + saved.toStdString()))
+      << saved.toStdString();
+}
+
 TEST(MainWindowTest, SettingsSurviveARestartAndAStoredFolderIsNotRescanned) {
   TTempDir dir;
   dir.File("data/a", 100);

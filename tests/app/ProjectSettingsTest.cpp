@@ -201,8 +201,10 @@ TEST_F(ProjectSettingsTest, ProblemsAreReported) {
   // A settings folder that does not exist cannot take the file.
   TSettingsWindow homeless(TPlatform::Default(), Ui, Dir / "missing");
   EXPECT_FALSE(homeless.Project->SaveProjectX());
+  const std::string homelessFile = Dir / "missing/tarnfox.ini";
   EXPECT_EQ(Ui.TakeMessages(),
-            std::vector<std::string>{"Saving to " + (Dir / "missing/tarnfox.ini") + " FAILED"});
+            std::vector<std::string>{"Saving to " + homelessFile + " FAILED: create " +
+                                     homelessFile + ": No such file or directory"});
 }
 
 TEST_F(ProjectSettingsTest, NormalGeometryRoundTrip) {

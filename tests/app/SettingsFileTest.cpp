@@ -4,11 +4,14 @@
 
 #include "app/SettingsFile.h"
 #include "support/Fixture.h"
+#include "support/NoSpacePlatform.h"
 
 namespace tarnfox {
 namespace {
 
+using testing::FolderNames;
 using testing::ReadFileBytes;
+using testing::TNoSpacePlatform;
 using testing::TTempDir;
 using testing::WriteFileBytes;
 
@@ -21,9 +24,9 @@ class TBusyFilePlatform : public TPlatformWrapper {
   explicit TBusyFilePlatform(int failures)
       : TPlatformWrapper(TPlatform::Default()), Failures(failures) {}
 
-  TStatus OpenForWrite(const std::string& path, std::unique_ptr<TWritableFile>* file) override {
+  TStatus OpenForReplace(const std::string& path, std::unique_ptr<TWritableFile>* file) override {
     if (Busy(path)) return TStatus::Error("busy: " + path);
-    return Target.OpenForWrite(path, file);
+    return Target.OpenForReplace(path, file);
   }
   TStatus OpenForRead(const std::string& path, std::unique_ptr<TReadableFile>* file) override {
     if (Busy(path)) return TStatus::Error("busy: " + path);
@@ -44,7 +47,7 @@ class TBusyFilePlatform : public TPlatformWrapper {
 class TLosingPlatform : public TPlatformWrapper {
  public:
   TLosingPlatform() : TPlatformWrapper(TPlatform::Default()) {}
-  TStatus OpenForWrite(const std::string& path, std::unique_ptr<TWritableFile>* file) override {
+  TStatus OpenForReplace(const std::string& path, std::unique_ptr<TWritableFile>* file) override {
     struct TDiscard : TWritableFile {
       explicit TDiscard(std::unique_ptr<TWritableFile> real) : Real(std::move(real)) {}
       TStatus Write(const void*, size_t) override { return TStatus::Ok(); }
@@ -52,7 +55,7 @@ class TLosingPlatform : public TPlatformWrapper {
       std::unique_ptr<TWritableFile> Real;
     };
     std::unique_ptr<TWritableFile> real;
-    if (TStatus s = Target.OpenForWrite(path, &real); !s.ok()) return s;
+    if (TStatus s = Target.OpenForReplace(path, &real); !s.ok()) return s;
     *file = std::make_unique<TDiscard>(std::move(real));
     return TStatus::Ok();
   }
@@ -212,7 +215,8 @@ TEST(SettingsFileTest, BusyFileIsRetried) {
 
   // The previous file is still there, but the new settings are not in it.
   EXPECT_FALSE(SaveSettingsFile(alwaysBusy, ui, path, kBom + "[a.Text]\r\n>y\r\n", sleep));
-  EXPECT_EQ(ui.TakeMessages(), std::vector<std::string>{"Saving to " + path + " FAILED"});
+  EXPECT_EQ(ui.TakeMessages(),
+            std::vector<std::string>{"Saving to " + path + " FAILED: busy: " + path});
   EXPECT_EQ(ReadFileBytes(path), kBom + "[a.Text]\r\n>x\r\n");
 
   // A missing file is no settings at all, not a failure worth waiting for.
@@ -230,6 +234,26 @@ TEST(SettingsFileTest, EmptyFileAfterSavingIsReported) {
   EXPECT_FALSE(SaveSettingsFile(losing, ui, path, kBom + "[a.Text]\r\n>x\r\n", [](int) {}));
   EXPECT_EQ(ui.TakeMessages(), std::vector<std::string>{"Saving to " + path + " FAILED"});
   EXPECT_EQ(ReadFileBytes(path), "");
+}
+
+TEST(SettingsFileTest, ADiskFullHalfWayKeepsThePreviousFile) {
+  TTempDir dir;
+  const std::string path = dir / "tarnfox.Session.ini";
+  const std::string previous = BuildGeometryFileText("10,20,300,400,Normal");
+  WriteFileBytes(path, previous);
+  TNoSpacePlatform full("Session.ini", previous.size() / 2);
+  TRecordingUserInterface ui;
+
+  EXPECT_FALSE(SaveSettingsFile(full, ui, path, BuildGeometryFileText("1,2,3,4,Max"), [](int) {}));
+  EXPECT_EQ(ui.TakeMessages(), std::vector<std::string>{"Saving to " + path + " FAILED: write " +
+                                                        path + ": No space left on device"});
+  EXPECT_EQ(ReadFileBytes(path), previous);
+  EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"tarnfox.Session.ini"});
+
+  full.ByteBudget = SIZE_MAX;
+  EXPECT_TRUE(SaveSettingsFile(full, ui, path, BuildGeometryFileText("1,2,3,4,Max"), [](int) {}));
+  EXPECT_EQ(ReadFileBytes(path), BuildGeometryFileText("1,2,3,4,Max"));
+  EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"tarnfox.Session.ini"});
 }
 
 TEST(SettingsFileTest, LegacyPositionsMerge) {

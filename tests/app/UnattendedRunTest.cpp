@@ -67,7 +67,8 @@ TEST(UnattendedRunTest, FailuresExitNonZeroWithTheReason) {
   dir.File("blocker", 1);
   TRun run = RunTarnfox(dir, "data " + Quote(dir.Path() + "/blocker/x.snapshot"));
   EXPECT_NE(run.ExitCode, 0);
-  EXPECT_EQ(run.Err, "Snapshots folder could not be created\n");
+  EXPECT_EQ(run.Err, "Snapshots folder could not be created: could not create folder " +
+                         dir.Path() + "/blocker\n");
 
   run = RunTarnfox(dir, "data x.snapshot date=2014");
   EXPECT_NE(run.ExitCode, 0);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tarnfox::testing {
 
@@ -30,5 +31,7 @@ class TTempDir {
 
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
+// The names in one folder (hidden ones too), sorted.
+std::vector<std::string> FolderNames(const std::string& folder);
 
 }  // namespace tarnfox::testing

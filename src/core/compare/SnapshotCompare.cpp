@@ -6,6 +6,7 @@
 #include <exception>
 #include <future>
 
+#include "core/compare/MovedFiles.h"
 #include "core/model/JobRunner.h"
 #include "core/model/ListingPipeline.h"
 #include "core/snapshot/ExtendedVolume.h"
@@ -73,44 +74,22 @@ std::string TMergedFileEntry::GetFileParentPathX2() const {
 
 void IdentifyMovedFiles(std::deque<TMergedFileEntry>& mergedFiles) {
   std::vector<TMergedFileEntry*> deleted, added;
+  std::vector<TFileStamp> deletedStamps, addedStamps;
   for (TMergedFileEntry& m : mergedFiles) {
     if (m.Status != Status_New && m.Status != Status_Deleted) continue;
-    if (m.FileLeft) deleted.push_back(&m);
-    if (m.FileRight) added.push_back(&m);
+    if (m.FileLeft) {
+      deleted.push_back(&m);
+      deletedStamps.push_back({m.SizeLeft, m.DateMLeft});
+    }
+    if (m.FileRight) {
+      added.push_back(&m);
+      addedStamps.push_back({m.SizeRight, m.DateMRight});
+    }
   }
-  std::stable_sort(deleted.begin(), deleted.end(), [](const auto* a, const auto* b) {
-    if (a->SizeLeft != b->SizeLeft) return a->SizeLeft > b->SizeLeft;
-    return a->DateMLeft > b->DateMLeft;
-  });
-  std::stable_sort(added.begin(), added.end(), [](const auto* a, const auto* b) {
-    if (a->SizeRight != b->SizeRight) return a->SizeRight > b->SizeRight;
-    return a->DateMRight > b->DateMRight;
-  });
-
-  size_t l = 0, r = 0;
-  while (l < deleted.size() && r < added.size()) {
-    TMergedFileEntry* gone = deleted[l];
-    TMergedFileEntry* came = added[r];
-    if (gone->SizeLeft > came->SizeRight) {
-      ++l;
-      continue;
-    }
-    if (gone->SizeLeft < came->SizeRight) {
-      ++r;
-      continue;
-    }
-    const float f = WithoutHourShift(SecondDiff(came->DateMRight, gone->DateMLeft));
-    if (f > 1.0f) {
-      ++r;
-    } else if (f < -1.0f) {
-      ++l;
-    } else {
-      gone->Status = came->Status = Status_Moved;
-      gone->ReferenceFile = came;
-      came->ReferenceFile = gone;
-      ++l;
-      ++r;
-    }
+  for (const auto& [d, a] : PairMovedFiles(deletedStamps, addedStamps)) {
+    deleted[d]->Status = added[a]->Status = Status_Moved;
+    deleted[d]->ReferenceFile = added[a];
+    added[a]->ReferenceFile = deleted[d];
   }
 }
 

@@ -68,8 +68,10 @@ class TMergedFileEntry {
 
 // Pairs new and deleted entries of equal size and time (a tolerance of 1 s, and of exactly one
 // hour ± 1 s for daylight-saving shifts) into Status_Moved halves pointing at each other.
-// Names are not compared. Each entry takes part in at most one pair; among equal candidates
-// the pairing follows the order by size and then time, both descending.
+// Names are not compared. Each entry takes part in at most one pair, and every pair the
+// tolerance allows is made (as many as possible); among several candidates the pairing
+// follows the order by size and then time, both descending, trying those within a second
+// before those an hour apart (PairMovedFiles in MovedFiles.h).
 void IdentifyMovedFiles(std::deque<TMergedFileEntry>& mergedFiles);
 
 // The comparison job. The owner sets RightSource and LeftSource, runs Execute on a TJobRunner

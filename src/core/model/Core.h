@@ -44,6 +44,8 @@ class TTarnfoxCore {
   TDirectoryStats ScanTotals;  // totals of the last folder scan
   std::string CurrentSnapshotFile;
   std::string CurrentSnapshotRoot;
+  // Why the last temporary snapshot could not be written; empty when it was.
+  std::string TempSnapshotError;
   std::string SnapshotsFolder;
   std::string AppSettingsPath;    // ends with "/"
   std::string PerUserTempFolder;  // fallback for temporary snapshots

@@ -7,7 +7,7 @@
 #include "core/snapshot/SnapshotFiles.h"
 #include "core/snapshot/SnapshotBodyReader.h"
 #include "core/snapshot/SnapshotLoader.h"
-#include "core/support/Compare.h"
+#include "core/snapshot/SnapshotNames.h"
 #include "core/support/FileNames.h"
 
 namespace tarnfox {
@@ -74,11 +74,11 @@ std::string ResolveScanSource(TTarnfoxCore& core, const std::string& sourceText)
 std::string PrepareScanSource(TTarnfoxCore& core, const std::string& sourceText) {
   TPlatform& platform = core.Platform;
   const std::string& current = core.CurrentSnapshotFile;
-  if (!current.empty() && platform.FileExists(current) &&
-      LowerCaseUtf8(current).find(".temp_snapshot") != std::string::npos)
+  if (IsTempSnapshotFileName(current) && platform.FileExists(current))
     (void)platform.DeleteFile(current);
   core.CurrentSnapshotFile.clear();
   core.CurrentSnapshotRoot.clear();
+  core.TempSnapshotError.clear();
   return ResolveScanSource(core, sourceText);
 }
 

@@ -118,17 +118,14 @@ float TDiskTreeMapEntry::CalcNodeAbsoluteY_in_pp() const {
 
 bool TDiskTreeMapEntry::IsPointInRectangle(float x, float y) const {
   if (!BoxInfo) return false;
+  // Pixels only: BigW and BigH are sizes in area space, not on the canvas.
   const auto left = static_cast<float>(BoxInfo->AbsRect.Left);
   const auto top = static_cast<float>(BoxInfo->AbsRect.Top);
-  return left <= x && x <= left + BigW && top <= y && y <= top + BigH;
+  return left <= x && x <= left + BoxInfo->PixelsW && top <= y && y <= top + BoxInfo->PixelsH;
 }
 
 TDiskTreeMapEntry* TDiskTreeMapEntry::GetInnermostRectangleAt(float x, float y) {
-  if (!BoxInfo) return nullptr;
-  const auto left = static_cast<float>(BoxInfo->AbsRect.Left);
-  const auto top = static_cast<float>(BoxInfo->AbsRect.Top);
-  if (!(left <= x && x <= left + BoxInfo->PixelsW && top <= y && y <= top + BoxInfo->PixelsH))
-    return nullptr;
+  if (!IsPointInRectangle(x, y)) return nullptr;
   for (TDiskTreeMapEntry* child : ChildrenEntries)
     if (TDiskTreeMapEntry* hit = child->GetInnermostRectangleAt(x, y)) return hit;
   return this;

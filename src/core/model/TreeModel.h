@@ -123,7 +123,10 @@ class TDiskTreeMapEntry {
   float CalcNodeAbsoluteY_in_px_even_if_invisible() const;
   float CalcNodeAbsoluteX_in_pp() const;
   float CalcNodeAbsoluteY_in_pp() const;
+  // Hit tests in canvas pixels against the drawn box (AbsRect's corner, PixelsW x PixelsH),
+  // edges included; never true for an entry that is not drawn (no BoxInfo).
   bool IsPointInRectangle(float x, float y) const;
+  // The deepest drawn entry whose box holds the point, this one included; null outside.
   TDiskTreeMapEntry* GetInnermostRectangleAt(float x, float y);
   bool IsNodeVisible(float viewLeft, float viewTop, float viewRight, float viewBottom) const;
 

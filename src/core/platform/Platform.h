@@ -31,6 +31,10 @@ class TStatus {
   std::string Text;
 };
 
+// "message: reason" for a failure the user is told about; the message alone when `reason` is
+// no failure or says nothing.
+std::string WithReason(std::string_view message, const TStatus& reason);
+
 // A moment as the file system stores it: seconds and nanoseconds since the Unix epoch (UTC).
 struct TFileTime {
   int64_t Seconds = 0;
@@ -112,6 +116,13 @@ class TPlatform {
   virtual TStatus OpenForRead(const std::string& path, std::unique_ptr<TReadableFile>* file) = 0;
   // Creates or truncates the file.
   virtual TStatus OpenForWrite(const std::string& path, std::unique_ptr<TWritableFile>* file) = 0;
+  // Writes a new version of the file beside it: the bytes go to a temporary file in the same
+  // folder, and only a successful Close puts it in the file's place (after it has reached the
+  // disk), in one step. Destroying the writer without a successful Close, or a Close that
+  // fails, removes the temporary file and leaves the file as it was (or absent), so a crash or
+  // a full disk never leaves a torn file behind. A file's permissions are kept; a symbolic
+  // link keeps pointing at the file it names, which is the one replaced.
+  virtual TStatus OpenForReplace(const std::string& path, std::unique_ptr<TWritableFile>* file) = 0;
   // An anonymous scratch file in the given folder.
   virtual TStatus OpenSpoolFile(const std::string& folder, std::unique_ptr<TSpoolFile>* file) = 0;
 
@@ -165,6 +176,9 @@ class TPlatformWrapper : public TPlatform {
   TStatus OpenForWrite(const std::string& path, std::unique_ptr<TWritableFile>* file) override {
     return Target.OpenForWrite(path, file);
   }
+  TStatus OpenForReplace(const std::string& path, std::unique_ptr<TWritableFile>* file) override {
+    return Target.OpenForReplace(path, file);
+  }
   TStatus OpenSpoolFile(const std::string& folder, std::unique_ptr<TSpoolFile>* file) override {
     return Target.OpenSpoolFile(folder, file);
   }
@@ -198,5 +212,7 @@ TStatus ReadWholeFile(TPlatform& platform, const std::string& path, std::string*
 TStatus ReadFilePrefix(TPlatform& platform, const std::string& path, size_t limit,
                        std::string* contents);
 TStatus WriteWholeFile(TPlatform& platform, const std::string& path, std::string_view contents);
+// Like WriteWholeFile through OpenForReplace: the file holds either its old or its new bytes.
+TStatus ReplaceWholeFile(TPlatform& platform, const std::string& path, std::string_view contents);
 
 }  // namespace tarnfox

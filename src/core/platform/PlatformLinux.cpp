@@ -8,6 +8,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +33,12 @@ TStatus TStatus::Error(std::string message, int error) {
   s.Errno = error == 0 ? -1 : error;
   s.Text = std::move(message);
   return s;
+}
+
+std::string WithReason(std::string_view message, const TStatus& reason) {
+  std::string text(message);
+  if (!reason.ok() && !reason.Message().empty()) text.append(": ").append(reason.Message());
+  return text;
 }
 
 namespace {
@@ -155,6 +163,110 @@ class LinuxWritableFile final : public TWritableFile {
  private:
   int Fd;
   std::string Path;
+};
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Replacing a symbolic link would cut it off from the file it names; that file is replaced.
+std::string ReplacementTarget(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (!resolved) return path;
+  std::string target = resolved;
+  std::free(resolved);
+  return target;
+}
+
+// A hidden, unique name beside `target`. The file name part is shortened (at a character
+// boundary) so that the temporary name stays within the 255-byte limit of a name.
+std::string TemporaryNameBeside(const std::string& target, uint64_t serial) {
+  const size_t slash = target.find_last_of('/');
+  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  size_t nameLength = std::min<size_t>(target.size() - nameStart, 200);
+  while (nameLength > 0 &&
+         (static_cast<unsigned char>(target[nameStart + nameLength]) & 0xC0) == 0x80)
+    --nameLength;
+  char suffix[48];
+  std::snprintf(suffix, sizeof suffix, ".tarnfox-%x-%llx", static_cast<unsigned>(::getpid()),
+                static_cast<unsigned long long>(serial));
+  return target.substr(0, nameStart) + "." + target.substr(nameStart, nameLength) + suffix;
+}
+
+// Creates the temporary file with the permissions a new file would get (or the target's own);
+// returns its descriptor, or -1 with errno set.
+int CreateTemporaryBeside(const std::string& target, std::string* temporary) {
+  static std::atomic<uint64_t> serial{0};
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    *temporary = TemporaryNameBeside(target, serial++);
+    fd = ::open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0 && errno != EEXIST) return -1;
+  }
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::stat(target.c_str(), &st) == 0) (void)::fchmod(fd, st.st_mode & 07777);
+  return fd;
+}
+
+// The folder entry of a renamed file reaches the disk with the folder, not with the file.
+// Best effort: the new file is in place whether or not this succeeds.
+void SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
+}
+
+class LinuxReplacingFile final : public TWritableFile {
+ public:
+  LinuxReplacingFile(int fd, std::string temporary, std::string target, std::string shownPath)
+      : Fd(fd),
+        Temporary(std::move(temporary)),
+        Target(std::move(target)),
+        ShownPath(std::move(shownPath)) {}
+  ~LinuxReplacingFile() override { Discard(); }
+
+  TStatus Write(const void* data, size_t size) override {
+    if (Fd < 0) return TStatus::Error("write after close: " + ShownPath);
+    return WriteAll(Fd, data, size, ShownPath);
+  }
+
+  TStatus Close() override {
+    if (Fd < 0) {
+      return Replaced ? TStatus::Ok() : TStatus::Error("write after close: " + ShownPath);
+    }
+    if (::fsync(Fd) != 0) return Fail("write", errno);
+    const int fd = Fd;
+    Fd = -1;
+    if (::close(fd) != 0) return Fail("write", errno);
+    if (::rename(Temporary.c_str(), Target.c_str()) != 0) return Fail("replace", errno);
+    Replaced = true;
+    SyncFolder(FolderOf(Target));
+    return TStatus::Ok();
+  }
+
+ private:
+  TStatus Fail(std::string_view operation, int error) {
+    Discard();
+    return TStatus::FromErrno(error, operation, ShownPath);
+  }
+  void Discard() {
+    if (Fd >= 0) ::close(Fd);
+    Fd = -1;
+    if (!Replaced && !Temporary.empty()) (void)::unlink(Temporary.c_str());
+    Temporary.clear();
+  }
+
+  int Fd;
+  std::string Temporary;
+  const std::string Target;
+  const std::string ShownPath;  // as the caller named it, for messages
+  bool Replaced = false;
 };
 
 class LinuxSpoolFile final : public TSpoolFile {
@@ -315,6 +427,16 @@ class LinuxPlatform final : public TPlatform {
     return TStatus::Ok();
   }
 
+  TStatus OpenForReplace(const std::string& path, std::unique_ptr<TWritableFile>* file) override {
+    const std::string target = ReplacementTarget(path);
+    if (DirectoryExists(target)) return TStatus::FromErrno(EISDIR, "create", path);
+    std::string temporary;
+    const int fd = CreateTemporaryBeside(target, &temporary);
+    if (fd < 0) return TStatus::FromErrno(errno, "create", path);
+    *file = std::make_unique<LinuxReplacingFile>(fd, std::move(temporary), target, path);
+    return TStatus::Ok();
+  }
+
   TStatus OpenSpoolFile(const std::string& folder, std::unique_ptr<TSpoolFile>* file) override {
     int fd = ::open(folder.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
     if (fd < 0) {
@@ -441,6 +563,13 @@ TStatus ReadWholeFile(TPlatform& platform, const std::string& path, std::string*
 TStatus WriteWholeFile(TPlatform& platform, const std::string& path, std::string_view contents) {
   std::unique_ptr<TWritableFile> file;
   if (TStatus s = platform.OpenForWrite(path, &file); !s.ok()) return s;
+  if (TStatus s = file->Write(contents.data(), contents.size()); !s.ok()) return s;
+  return file->Close();
+}
+
+TStatus ReplaceWholeFile(TPlatform& platform, const std::string& path, std::string_view contents) {
+  std::unique_ptr<TWritableFile> file;
+  if (TStatus s = platform.OpenForReplace(path, &file); !s.ok()) return s;
   if (TStatus s = file->Write(contents.data(), contents.size()); !s.ok()) return s;
   return file->Close();
 }

@@ -488,15 +488,15 @@ TStatus SaveExtendedVolume(TPlatform& platform, const std::string& fileName,
                            const std::string& headerText,
                            const std::function<TStatus(TWritableFile&)>& writeCompressedBody) {
   std::unique_ptr<TWritableFile> file;
-  if (TStatus s = platform.OpenForWrite(fileName, &file); !s.ok()) return s;
+  if (TStatus s = platform.OpenForReplace(fileName, &file); !s.ok()) return s;
   std::string head;
   head.reserve(kUtf8Bom.size() + kVolumeLine.size() + headerText.size() + 8);
   head.append(kUtf8Bom).append(kVolumeLine).append(kCrLf);
   head.append(headerText).append(kCrLf).append(kSeparator);
   TStatus status = file->Write(head.data(), head.size());
   if (status.ok()) status = writeCompressedBody(*file);
-  const TStatus closed = file->Close();
-  return status.ok() ? closed : status;
+  // After a failure the file is dropped unclosed, which discards it.
+  return status.ok() ? file->Close() : status;
 }
 
 TStatus CompressBodyLines(const std::vector<std::string>& lines, TWritableFile& out) {

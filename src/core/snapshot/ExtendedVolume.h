@@ -86,7 +86,8 @@ void ReplaceSubIniSection(const std::string& key, std::vector<std::string>& line
 // Writes a container, replacing any existing file: the byte order mark, "[extended volume]"
 // CR LF, `headerText` as it stands (its own line breaks stay), CR LF, the separator, and then
 // whatever `writeCompressedBody` writes (the zlib stream). Returns the first failure of opening,
-// writing, the callback or closing; the incomplete file is then left for the caller to delete.
+// writing, the callback or closing; on failure the file is left as it was (or absent), never
+// half written.
 // REQUIRES: the callback does not close the file.
 TStatus SaveExtendedVolume(TPlatform& platform, const std::string& fileName,
                            const std::string& headerText,

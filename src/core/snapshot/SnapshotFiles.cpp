@@ -2,6 +2,7 @@
 
 #include "core/model/Folders.h"
 #include "core/snapshot/ExtendedVolume.h"
+#include "core/snapshot/SnapshotNames.h"
 #include "core/support/FileNames.h"
 #include "core/support/Replace.h"
 
@@ -9,10 +10,23 @@ namespace tarnfox {
 
 namespace {
 
-constexpr std::string_view kTempExtension = ".temp_snapshot";
-constexpr std::string_view kSnapshotExtension = ".snapshot";
-
-
+// The snapshots folder, made when missing (the settings folder takes its place when it cannot
+// be), or the per-user temporary folder when nothing can be written there; empty when neither
+// can be written.
+std::string TempSnapshotFolder(TTarnfoxCore& core) {
+  TPlatform& platform = core.Platform;
+  TStatus created;
+  if (!core.SnapshotsFolder.empty()) created = platform.CreateDirectories(core.SnapshotsFolder);
+  if (core.SnapshotsFolder.empty() || !platform.DirectoryExists(core.SnapshotsFolder)) {
+    core.UI.ShowMessage(WithReason(
+        "SnapshotsPath: " + core.SnapshotsFolder + " does not exist. Switching to app_settings",
+        created));
+    core.SnapshotsFolder = core.AppSettingsPath;
+  }
+  if (IsFolderWritable(platform, core.SnapshotsFolder)) return core.SnapshotsFolder;
+  if (IsFolderWritable(platform, core.PerUserTempFolder)) return core.PerUserTempFolder;
+  return {};
+}
 
 }  // namespace
 
@@ -29,7 +43,7 @@ std::string TempSnapshotName(const std::string& folder, const std::string& rootP
   std::string name = ForceValidFilename(rootPath);
   if (!name.ends_with('_')) name.push_back('_');
   name += DateTimeToFileStamp(now);
-  name += kTempExtension;
+  name += kTempSnapshotExtension;
   // Doubled underscores are collapsed in the name only: the folder is the user's.
   return MakeFn(folder, ReplaceAll(name, "__", "_"));
 }
@@ -40,20 +54,10 @@ void SaveTempSnapshot(TTarnfoxCore& core, const std::string& rootPath) {
     (void)platform.DeleteFile(core.CurrentSnapshotFile);
   core.CurrentSnapshotFile.clear();
   core.CurrentSnapshotRoot.clear();
+  core.TempSnapshotError.clear();
 
-  if (!core.SnapshotsFolder.empty()) (void)platform.CreateDirectories(core.SnapshotsFolder);
-  if (core.SnapshotsFolder.empty() || !platform.DirectoryExists(core.SnapshotsFolder)) {
-    core.UI.ShowMessage("SnapshotsPath: " + core.SnapshotsFolder +
-                        " does not exist. Switching to app_settings");
-    core.SnapshotsFolder = core.AppSettingsPath;
-  }
-
-  std::string folder;
-  if (IsFolderWritable(platform, core.SnapshotsFolder))
-    folder = core.SnapshotsFolder;
-  else if (IsFolderWritable(platform, core.PerUserTempFolder))
-    folder = core.PerUserTempFolder;
-  else {
+  const std::string folder = TempSnapshotFolder(core);
+  if (folder.empty()) {
     core.SnapshotLines.Clear();
     return;
   }
@@ -71,7 +75,7 @@ void SaveTempSnapshot(TTarnfoxCore& core, const std::string& rootPath) {
                                             });
   core.SnapshotLines.Clear();
   if (!status.ok()) {
-    (void)platform.DeleteFile(name);
+    core.TempSnapshotError = status.Message();
     return;
   }
   core.CurrentSnapshotFile = name;
@@ -83,22 +87,25 @@ bool SaveSnapshot(TTarnfoxCore& core, std::string target) {
   IUserInterface& ui = core.UI;
   const std::string temp = core.CurrentSnapshotFile;
   if (temp.empty() || !platform.FileExists(temp)) {
-    ui.ShowMessage("Not enough information available to save snapshot");
+    ui.ShowMessage(WithReason("Not enough information available to save snapshot",
+                              TStatus::Error(core.TempSnapshotError)));
     return false;
   }
-  if (temp.find(kTempExtension) == std::string::npos) {
+  if (!IsTempSnapshotFileName(temp)) {
     ui.ShowMessage("Temp file not in correct format:" + temp);
     return false;
   }
-  if (target.find(kSnapshotExtension) == std::string::npos) target += kSnapshotExtension;
+  if (!IsSnapshotFileName(target)) target += kSnapshotExtension;
   if (target.find('/') == std::string::npos) target = MakeFn(core.AppSettingsPath, target);
 
   target = ForceUniqueFilename(ForceValidFullFilename(target), platform);
   const std::string folder = ExtractFileDir(target);
-  if (!folder.empty()) (void)platform.CreateDirectories(folder);
-  if (!folder.empty() && !platform.DirectoryExists(folder)) {
-    ui.ShowMessage("Snapshots folder could not be created");
-    return false;
+  if (!folder.empty()) {
+    const TStatus created = platform.CreateDirectories(folder);
+    if (!platform.DirectoryExists(folder)) {
+      ui.ShowMessage(WithReason("Snapshots folder could not be created", created));
+      return false;
+    }
   }
 
   // The named snapshot is the temporary one with an empty description (a comment lives in the
@@ -112,8 +119,7 @@ bool SaveSnapshot(TTarnfoxCore& core, std::string target) {
                                               return CopyCompressedBody(platform, temp, out);
                                             });
   if (!status.ok()) {
-    (void)platform.DeleteFile(target);
-    ui.ShowMessage("Could not save snapshot (1)");
+    ui.ShowMessage(WithReason("Could not save snapshot (1)", status));
     return false;
   }
   if (!platform.FileExists(target)) {

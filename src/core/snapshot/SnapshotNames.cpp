@@ -1,5 +1,7 @@
 #include "core/snapshot/SnapshotNames.h"
 
+#include <algorithm>
+
 namespace tarnfox {
 
 namespace {
@@ -108,6 +110,33 @@ std::string UnescapeSnapshotName(std::string_view stored) {
     }
   }
   return out;
+}
+
+namespace {
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool HasExtension(std::string_view path, std::string_view extension) {
+  const std::string_view name = path.substr(path.find_last_of('/') + 1);
+  if (name.size() <= extension.size()) return false;
+  const std::string_view tail = name.substr(name.size() - extension.size());
+  return std::equal(tail.begin(), tail.end(), extension.begin(),
+                    [](char a, char b) { return AsciiLower(a) == b; });
+}
+
+}  // namespace
+
+bool IsSnapshotFileName(std::string_view path) { return HasExtension(path, kSnapshotExtension); }
+
+bool IsTempSnapshotFileName(std::string_view path) {
+  return HasExtension(path, kTempSnapshotExtension);
+}
+
+std::string_view WithoutSnapshotExtension(std::string_view path) {
+  for (std::string_view extension : {kSnapshotExtension, kTempSnapshotExtension}) {
+    if (HasExtension(path, extension)) return path.substr(0, path.size() - extension.size());
+  }
+  return path;
 }
 
 }  // namespace tarnfox

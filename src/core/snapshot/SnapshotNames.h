@@ -8,6 +8,8 @@
 // very end of the text. "/" is never escaped, so a whole path can be escaped at once.
 //
 // No Windows name contains "?", so names in snapshots written on Windows read back unchanged.
+//
+// Also here: how snapshot files themselves are named, by their extension.
 #pragma once
 
 #include <string>
@@ -20,5 +22,16 @@ std::string EscapeSnapshotName(std::string_view name);
 void AppendEscapedSnapshotName(std::string& out, std::string_view name);
 // "?" + two upper-case hex digits becomes that byte; any other "?" is kept as it stands.
 std::string UnescapeSnapshotName(std::string_view stored);
+
+inline constexpr std::string_view kSnapshotExtension = ".snapshot";
+inline constexpr std::string_view kTempSnapshotExtension = ".temp_snapshot";
+
+// Whether the last component of `path` is a name followed by the extension, in any case.
+// The extension alone is no snapshot (NetApp file servers show ".snapshot" folders), nor is a
+// name that merely contains it ("x.snapshot.old", "a.temp_snapshot.d/x").
+bool IsSnapshotFileName(std::string_view path);
+bool IsTempSnapshotFileName(std::string_view path);
+// `path` without a final ".snapshot" or ".temp_snapshot" (in any case); as it is without one.
+std::string_view WithoutSnapshotExtension(std::string_view path);
 
 }  // namespace tarnfox

@@ -16,12 +16,24 @@ constexpr auto kIdleSleep = std::chrono::milliseconds(100);
 
 bool OnGuiThread(const QObject* object) { return QThread::currentThread() == object->thread(); }
 
+QStringList MimeIconNames(const QString& key) {
+  if (key.isEmpty()) return {};
+  // The key alone decides, not the name that first asked for it, so every name sharing the key
+  // gets the same icon. MatchExtension keeps QMimeDatabase away from the file's contents.
+  static const QMimeDatabase mimeDb;  // thread-safe; the database is loaded once per process
+  const QMimeType mime =
+      mimeDb.mimeTypeForFile(QStringLiteral("x") + key, QMimeDatabase::MatchExtension);
+  // The default type ("application/octet-stream") means "unknown": show it as a plain file,
+  // like a name without extension.
+  if (!mime.isValid() || mime.isDefault()) return {};
+  return {mime.iconName(), mime.genericIconName()};
+}
+
 }  // namespace
 
 TThreadIcons::TThreadIcons(std::function<void()> callback, QObject* parent)
     : QObject(parent), callbackProc(std::move(callback)) {
-  // QStyle belongs to the GUI thread, so the fallbacks are taken here once and the worker only
-  // copies the handles.
+  // QStyle belongs to the GUI thread, so the fallbacks are taken here once.
   QStyle* style = QApplication::style();
   fileIcon = style->standardIcon(QStyle::SP_FileIcon);
   folderIcon = QIcon::fromTheme(QStringLiteral("folder"), style->standardIcon(QStyle::SP_DirIcon));
@@ -64,43 +76,25 @@ QString TThreadIcons::KeyFor(const QString& fn, bool force) {
   return key;
 }
 
-QIcon TThreadIcons::ResolveIcon(const QString& key) const {
-  if (key.isEmpty()) return fileIcon;
-  // The key alone decides, not the name that first asked for it, so every name sharing the key
-  // gets the same icon. MatchExtension keeps QMimeDatabase away from the file's contents.
-  static const QMimeDatabase mimeDb;  // thread-safe; the database is loaded once per process
-  const QMimeType mime =
-      mimeDb.mimeTypeForFile(QStringLiteral("x") + key, QMimeDatabase::MatchExtension);
-  // The default type ("application/octet-stream") means "unknown": show it as a plain file,
-  // like a name without extension.
-  if (!mime.isValid() || mime.isDefault()) return fileIcon;
-  return QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName(), fileIcon));
+std::optional<TThreadIcons::TIconNames> TThreadIcons::KnownNames(const QString& key) const {
+  std::lock_guard lock(csD);
+  const auto it = iconsDict.constFind(key);
+  if (it == iconsDict.constEnd()) return std::nullopt;
+  return *it;
 }
 
-TThreadIcons::TResolved TThreadIcons::IconForFile(const QString& fn, bool force) {
-  if (closing) return {};
-  TResolved result{KeyFor(fn, force), QIcon()};
-  {
-    std::lock_guard lock(csD);
-    const auto it = iconsDict.constFind(result.key);
-    if (it != iconsDict.constEnd()) {
-      result.icon = *it;
-      return result;
-    }
-  }
-  if (!force) {
-    std::lock_guard lock(csQ);
-    iconsQueue.insert(fn);
-    return result;
-  }
-  QIcon icon = ResolveIcon(result.key);
-  {
-    std::lock_guard lock(csD);
-    // Another thread may have resolved the same key meanwhile; keep the first so that a
-    // pixmap already made from it stays consistent.
-    result.icon = *iconsDict.insert(result.key, iconsDict.value(result.key, icon));
-  }
-  return result;
+TThreadIcons::TIconNames TThreadIcons::ResolveNames(const QString& key) {
+  if (std::optional<TIconNames> known = KnownNames(key)) return *known;
+  const TIconNames names = MimeIconNames(key);
+  std::lock_guard lock(csD);
+  // Another thread may have resolved the same key meanwhile; both found the same names.
+  return *iconsDict.insert(key, names);
+}
+
+QIcon TThreadIcons::ThemeIcon(const TIconNames& names) const {
+  Q_ASSERT(OnGuiThread(this));
+  if (names.isEmpty()) return fileIcon;
+  return QIcon::fromTheme(names[0], QIcon::fromTheme(names[1], fileIcon));
 }
 
 QPixmap TThreadIcons::ToPixmap(const QIcon& icon) const {
@@ -125,15 +119,20 @@ QPixmap TThreadIcons::GetIconForFile(const QString& fileName, bool force) {
   Q_ASSERT(OnGuiThread(this));
   if (closing) return {};
   if (EnableHeuristics) {
-    // The common case while drawing: skip the dictionary lock entirely.
+    // The common case while drawing: skip the locks entirely.
     const auto cached = pixmaps.constFind(IconKey(fileName));
     if (cached != pixmaps.constEnd()) return *cached;
   }
-  const TResolved resolved = IconForFile(fileName, force);
-  if (resolved.icon.isNull()) return {};
-  auto cached = pixmaps.constFind(resolved.key);
-  if (cached == pixmaps.constEnd()) cached = pixmaps.insert(resolved.key, ToPixmap(resolved.icon));
-  return *cached;
+  const QString key = KeyFor(fileName, force);
+  if (const auto cached = pixmaps.constFind(key); cached != pixmaps.constEnd()) return *cached;
+  std::optional<TIconNames> names = KnownNames(key);
+  if (!names && !force) {
+    std::lock_guard lock(csQ);
+    iconsQueue.insert(fileName);
+    return {};
+  }
+  if (!names) names = ResolveNames(key);
+  return *pixmaps.insert(key, ToPixmap(ThemeIcon(*names)));
 }
 
 QPixmap TThreadIcons::FolderIcon() {
@@ -167,7 +166,7 @@ void TThreadIcons::Execute() {
         name = *iconsQueue.begin();
         iconsQueue.erase(iconsQueue.begin());
       }
-      IconForFile(name, true);
+      ResolveNames(KeyFor(name, true));
       resolvedAny = true;
     }
     if (resolvedAny && !closing) {

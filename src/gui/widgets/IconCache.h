@@ -3,10 +3,11 @@
 // never touched, so drawing a huge tree never stalls on slow or unmounted file systems.
 //
 // A drawing pass asks for icons without waiting: an unknown type yields a null pixmap and the
-// name goes to a queue. A worker thread resolves the queued names to icons and, once per batch,
-// runs the callback on the GUI thread so that the caller redraws with the icons in place.
-// QIcon handles may be made on the worker, but pixmaps only on the GUI thread, so the pixmaps
-// are made and kept per key when first drawn.
+// name goes to a queue. A worker thread looks the queued names up in the MIME database (which
+// Qt documents as thread-safe) and, once per batch, runs the callback on the GUI thread so that
+// the caller redraws with the icons in place. The icon theme is only asked on the GUI thread:
+// the worker finds the icon names of a type, and the icon and its pixmap are made from them
+// and kept per key when first drawn.
 #pragma once
 
 #include <QHash>
@@ -19,6 +20,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -60,16 +62,18 @@ class TThreadIcons : public QObject {
   std::atomic<bool> EnableHeuristics{true};
 
  private:
-  struct TResolved {
-    QString key;
-    QIcon icon;  // null when the key is not resolved (and not forced)
-  };
+  // The theme icon names of a key's MIME type, its own before its generic one; empty for a
+  // type shown as a plain file.
+  using TIconNames = QStringList;
 
   void Execute();
-  // Any thread: the key for `fn` and, when known or forced, its icon.
-  TResolved IconForFile(const QString& fn, bool force);
+  // Any thread.
   QString KeyFor(const QString& fn, bool force);
-  QIcon ResolveIcon(const QString& key) const;
+  std::optional<TIconNames> KnownNames(const QString& key) const;
+  // The key's names, from the MIME database when not known yet.
+  TIconNames ResolveNames(const QString& key);
+  // GUI thread only: QIcon::fromTheme is not documented as safe on other threads.
+  QIcon ThemeIcon(const TIconNames& names) const;
   QPixmap ToPixmap(const QIcon& icon) const;
 
   std::mutex csQ;          // iconsQueue, closing wake-up
@@ -77,9 +81,9 @@ class TThreadIcons : public QObject {
   std::mutex csL;          // linkTargets
   std::condition_variable wakeQ;
 
-  std::set<QString> iconsQueue;         // sorted, no duplicates
-  QHash<QString, QIcon> iconsDict;      // key -> icon
-  QHash<QString, QString> linkTargets;  // name as asked -> key found for it
+  std::set<QString> iconsQueue;          // sorted, no duplicates
+  QHash<QString, TIconNames> iconsDict;  // key -> icon names
+  QHash<QString, QString> linkTargets;   // name as asked -> key found for it
 
   // Fetched on the GUI thread at creation, read-only afterwards.
   QIcon fileIcon;

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/snapshot/SnapshotNames.h"
 #include "core/stats/Overview.h"
 #include "core/support/Compare.h"
 #include "core/support/DateTime.h"
@@ -25,7 +26,6 @@
 namespace tarnfox {
 namespace {
 
-constexpr std::string_view kSnapshotExtension = ".snapshot";
 constexpr int kDateColumn = 2;
 constexpr int kFirstRightAlignedColumn = 5;
 constexpr int kMountRole = Qt::UserRole;
@@ -298,10 +298,8 @@ void TFormSelectVolumes::ListSnapshots() {
   if (!SnapshotsFolder.empty()) {
     // A missing or unreadable folder simply lists nothing.
     (void)Platform.ListDirectory(SnapshotsFolder, [&names](const TListingItem& item) {
-      if (!(item.Attributes & faDirectory) && item.Name.size() > kSnapshotExtension.size() &&
-          item.Name.ends_with(kSnapshotExtension)) {
+      if (!(item.Attributes & faDirectory) && IsSnapshotFileName(item.Name))
         names.emplace_back(item.Name);
-      }
       return true;
     });
   }

@@ -211,6 +211,26 @@ TEST(SnapshotCompareTest, MovedFilePairing) {
       {"two new, one deleted", {{10, 0}}, {{10, 0}, {10, 0}}, {"3:1", "3:0", "1:-"}},
       {"pairs across sizes", {{5, 0}, {9, 7}}, {{9, 7}, {7, 0}, {5, 0}},
        {"3:4", "3:2", "3:1", "1:-", "3:0"}},
+      // Deleted at t and t + 30 min, added at t + 1 h: only the first is a daylight-saving pair.
+      {"an hour after the earlier of two",
+       {{10, 0}, {10, 1800}},
+       {{10, 3600}},
+       {"3:2", "2:-", "3:0"}},
+      {"an hour before", {{10, 3600.5}}, {{10, 0}}, {"3:1", "3:0"}},
+      {"an hour and a second", {{10, 0}}, {{10, 3601}}, {"2:-", "1:-"}},
+      {"an hour less a second", {{10, 3599}}, {{10, 0}}, {"2:-", "1:-"}},
+      {"same time before an hour apart", {{10, 0}}, {{10, 3600}, {10, 0}}, {"3:2", "1:-", "3:0"}},
+      // The later deleted file chooses first and takes the only partner of the earlier one,
+      // which it gives up for its own partner an hour earlier.
+      {"a choice given up for one more pair",
+       {{10, 2}, {10, 0.8}},
+       {{10, 1.5}, {10, -3597.5}},
+       {"3:3", "3:2", "3:1", "3:0"}},
+      {"equal files pair in their order",
+       {{10, 0}, {10, 0}, {10, 0}},
+       {{10, 0}, {10, 0}},
+       {"3:3", "3:4", "2:-", "3:0", "3:1"}},
+      {"later files choose first", {{10, 0}, {10, 1}}, {{10, 0.5}}, {"2:-", "3:2", "3:1"}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);

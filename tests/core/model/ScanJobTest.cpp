@@ -102,6 +102,29 @@ TEST(ScanJobTest, ScanSnapshotAndLoadGiveTheSameTree) {
   EXPECT_TRUE(scan.UI.TakeMessages().empty());
 }
 
+TEST(ScanJobTest, ANewScanDeletesOnlyATemporarySnapshotAsTheCurrentOne) {
+  const struct {
+    const char* Name;
+    bool Deleted;
+  } cases[] = {
+      {"old.temp_snapshot", true},
+      {"OLD.Temp_Snapshot", true},
+      {"kept.temp_snapshot.bak", false},
+      {"a.temp_snapshot.d/kept", false},
+      {"kept.snapshot", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTempDir dir;
+    dir.File("data/f", 1);
+    TTestCore core(dir);
+    const std::string current = dir.File(c.Name, 1);
+    core.Core.CurrentSnapshotFile = current;
+    ASSERT_TRUE(RunScanJob(core.Core, dir / "data", {}, 5).Started);
+    EXPECT_EQ(TPlatform::Default().FileExists(current), !c.Deleted);
+  }
+}
+
 TEST(ScanJobTest, BareSnapshotNameIsLookedUpInTheSnapshotsFolder) {
   TTempDir dir;
   dir.File("data/f", 1);

@@ -139,6 +139,28 @@ TEST_F(TreeFixture, HitTestsIncludeTheEdges) {
   EXPECT_EQ(root->GetInnermostRectangleAt(5, 5), nullptr);
 }
 
+TEST_F(TreeFixture, HitTestsUseThePixelBoxNotTheLayoutArea) {
+  TDiskTreeMapEntry* root = Add(nullptr, "/", 10, EntryType_Root);
+  root->BoxInfo = new TBoxInfo();
+  root->BoxInfo->AbsRect = {10, 20, 110, 70};
+  root->BoxInfo->PixelsW = 100;
+  root->BoxInfo->PixelsH = 50;
+  root->BigW = 4096;  // the layout's own units, far larger than the box on the canvas
+  root->BigH = 2048;
+  const struct {
+    float X, Y;
+    bool Inside;
+  } cases[] = {
+      {10, 20, true}, {110, 70, true}, {60, 45, true},   {111, 45, false}, {60, 71, false},
+      {9, 45, false}, {60, 19, false}, {500, 45, false}, {60, 500, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.X) + "," + std::to_string(c.Y));
+    EXPECT_EQ(root->IsPointInRectangle(c.X, c.Y), c.Inside);
+    EXPECT_EQ(root->GetInnermostRectangleAt(c.X, c.Y) == root, c.Inside);
+  }
+}
+
 TEST_F(TreeFixture, FreeSubtreeEmptiesTheSlotsOfEveryDescendant) {
   Tree.ResetEntries();
   TDiskTreeMapEntry* root = Tree.Root();

@@ -87,9 +87,10 @@ class TFailingFile : public TWritableFile {
     if (++Writes == FailingWrite) return TStatus::Error("write: no space left on device", 28);
     return Target->Write(data, size);
   }
+  // A failed close commits nothing: the real writer is dropped unclosed.
   TStatus Close() override {
-    TStatus closed = Target->Close();
-    return FailClose ? TStatus::Error("close: no space left on device", 28) : closed;
+    if (FailClose) return TStatus::Error("close: no space left on device", 28);
+    return Target->Close();
   }
 
  private:
@@ -103,9 +104,9 @@ class TFullDiskPlatform : public TPlatformWrapper {
  public:
   TFullDiskPlatform(int failingWrite, bool failClose)
       : TPlatformWrapper(TPlatform::Default()), FailingWrite(failingWrite), FailClose(failClose) {}
-  TStatus OpenForWrite(const std::string& path, std::unique_ptr<TWritableFile>* file) override {
+  TStatus OpenForReplace(const std::string& path, std::unique_ptr<TWritableFile>* file) override {
     std::unique_ptr<TWritableFile> real;
-    if (TStatus s = Target.OpenForWrite(path, &real); !s.ok()) return s;
+    if (TStatus s = Target.OpenForReplace(path, &real); !s.ok()) return s;
     *file = std::make_unique<TFailingFile>(std::move(real), FailingWrite, FailClose);
     return TStatus::Ok();
   }
@@ -380,6 +381,8 @@ TEST_F(ExtendedVolumeTest, WriteFailuresAreReturned) {
       {"body", 2, false, true},
       {"close", 0, true, true},
   };
+  // The snapshot being replaced survives every failure byte for byte, with nothing beside it.
+  const std::string previous = ReadFileBytes(Write("full.snapshot", "previous\r\n", {"|a|"}));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     TFullDiskPlatform platform(c.FailingWrite, c.FailClose);
@@ -393,6 +396,8 @@ TEST_F(ExtendedVolumeTest, WriteFailuresAreReturned) {
     EXPECT_NE(status.Message().find("no space left on device"), std::string::npos)
         << status.Message();
     EXPECT_EQ(bodyWritten, c.BodyWritten);
+    EXPECT_EQ(ReadFileBytes(Dir / "full.snapshot"), previous);
+    EXPECT_EQ(tarnfox::testing::FolderNames(Dir.Path()), std::vector<std::string>{"full.snapshot"});
   }
   const TStatus noFolder = SaveExtendedVolume(Platform, Dir / "missing/a.snapshot", "",
                                               [](TWritableFile&) { return TStatus::Ok(); });

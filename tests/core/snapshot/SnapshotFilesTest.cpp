@@ -4,10 +4,13 @@
 #include "core/snapshot/ExtendedVolume.h"
 #include "core/snapshot/SnapshotFiles.h"
 #include "support/Fixture.h"
+#include "support/NoSpacePlatform.h"
 
 namespace tarnfox {
 namespace {
 
+using testing::FolderNames;
+using testing::TNoSpacePlatform;
 using testing::TTempDir;
 
 // Fails every file creation whose path contains `part`.
@@ -16,9 +19,15 @@ class TFailingWritePlatform : public TPlatformWrapper {
   explicit TFailingWritePlatform(std::string part)
       : TPlatformWrapper(TPlatform::Default()), Part(std::move(part)) {}
   TStatus OpenForWrite(const std::string& path, std::unique_ptr<TWritableFile>* file) override {
-    if (!Part.empty() && path.find(Part) != std::string::npos)
-      return TStatus::FromErrno(ENOSPC, "create", path);
+    if (Fails(path)) return TStatus::FromErrno(ENOSPC, "create", path);
     return TPlatformWrapper::OpenForWrite(path, file);
+  }
+  TStatus OpenForReplace(const std::string& path, std::unique_ptr<TWritableFile>* file) override {
+    if (Fails(path)) return TStatus::FromErrno(ENOSPC, "create", path);
+    return TPlatformWrapper::OpenForReplace(path, file);
+  }
+  bool Fails(const std::string& path) const {
+    return !Part.empty() && path.find(Part) != std::string::npos;
   }
   std::string Part;
 };
@@ -103,21 +112,65 @@ TEST(SnapshotFilesTest, EveryFailureIsReportedAndKeepsTheTemporarySnapshot) {
     TScannedCore s(dir);
     dir.File("blocker", 1);  // a file where the target's folder would have to be
     EXPECT_FALSE(SaveSnapshot(s.Core, dir.Path() + "/blocker/x.snapshot"));
-    EXPECT_EQ(s.UI.TakeMessages(), std::vector<std::string>{"Snapshots folder could not be created"});
+    EXPECT_EQ(s.UI.TakeMessages(),
+              std::vector<std::string>{"Snapshots folder could not be created: could not create "
+                                       "folder " + dir.Path() + "/blocker"});
   }
   {
     TFailingWritePlatform platform("");
     TScannedCore s(dir, platform);
     const std::string temp = s.Core.CurrentSnapshotFile;
     platform.Part = "full-disk";
-    EXPECT_FALSE(SaveSnapshot(s.Core, dir.Path() + "/full-disk.snapshot"));
-    EXPECT_EQ(s.UI.TakeMessages(), std::vector<std::string>{"Could not save snapshot (1)"});
+    const std::string target = dir.Path() + "/full-disk.snapshot";
+    EXPECT_FALSE(SaveSnapshot(s.Core, target));
+    EXPECT_EQ(s.UI.TakeMessages(),
+              std::vector<std::string>{"Could not save snapshot (1): create " + target +
+                                       ": No space left on device"});
     EXPECT_TRUE(s.UI.TakePopups().empty());
     // Nothing is lost: the temporary snapshot is still there and still current.
     EXPECT_EQ(s.Core.CurrentSnapshotFile, temp);
     EXPECT_TRUE(platform.FileExists(temp));
-    EXPECT_FALSE(platform.FileExists(dir.Path() + "/full-disk.snapshot"));
+    EXPECT_FALSE(platform.FileExists(target));
   }
+  {
+    // The disk fills up half-way through the named snapshot: no part of it stays behind.
+    TNoSpacePlatform platform("", SIZE_MAX);
+    TScannedCore s(dir, platform);
+    const std::vector<std::string> before = FolderNames(dir.Path());
+    const std::string temp = s.Core.CurrentSnapshotFile;
+    platform.PathPart = "half-full";
+    platform.ByteBudget = 300;
+    const std::string target = dir.Path() + "/half-full.snapshot";
+    EXPECT_FALSE(SaveSnapshot(s.Core, target));
+    EXPECT_EQ(s.UI.TakeMessages(),
+              std::vector<std::string>{"Could not save snapshot (1): write " + target +
+                                       ": No space left on device"});
+    EXPECT_EQ(s.Core.CurrentSnapshotFile, temp);
+    EXPECT_EQ(FolderNames(dir.Path()), before);
+  }
+}
+
+TEST(SnapshotFilesTest, ATemporarySnapshotThatCouldNotBeWrittenSaysWhyWhenSaving) {
+  TTempDir dir;
+  TNoSpacePlatform platform(".temp_snapshot", 100);
+  TScannedCore s(dir, platform);
+  EXPECT_EQ(s.Core.CurrentSnapshotFile, "");
+  EXPECT_TRUE(FolderNames(dir.Path() + "/settings").empty());
+  EXPECT_FALSE(SaveSnapshot(s.Core, "x"));
+  const std::vector<std::string> messages = s.UI.TakeMessages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(messages[0].starts_with(
+      "Not enough information available to save snapshot: write " + dir.Path() + "/settings/_"))
+      << messages[0];
+  EXPECT_TRUE(messages[0].ends_with(".temp_snapshot: No space left on device")) << messages[0];
+
+  // A later scan that writes its snapshot leaves no stale reason behind.
+  platform.ByteBudget = SIZE_MAX;
+  RunScanJob(s.Core, dir / "data", {}, 5);
+  s.Core.CurrentSnapshotFile.clear();
+  EXPECT_FALSE(SaveSnapshot(s.Core, "x"));
+  EXPECT_EQ(s.UI.TakeMessages(),
+            std::vector<std::string>{"Not enough information available to save snapshot"});
 }
 
 TEST(SnapshotFilesTest, TemporarySnapshotFallsBackToOtherFolders) {
@@ -130,6 +183,17 @@ TEST(SnapshotFilesTest, TemporarySnapshotFallsBackToOtherFolders) {
               std::vector<std::string>{"SnapshotsPath:  does not exist. Switching to app_settings"});
     EXPECT_EQ(s.Core.SnapshotsFolder, dir.Path() + "/settings/");
     EXPECT_TRUE(s.Core.CurrentSnapshotFile.starts_with(dir.Path() + "/settings/"));
+  }
+  {
+    // A snapshots folder that cannot be made says why.
+    TScannedCore s(dir);
+    const std::string blocked = dir.File("blocker", 1) + "/snapshots";
+    s.Core.SnapshotsFolder = blocked;
+    RunScanJob(s.Core, dir / "data", {}, 5);
+    EXPECT_EQ(s.UI.TakeMessages(),
+              std::vector<std::string>{"SnapshotsPath: " + blocked +
+                                       " does not exist. Switching to app_settings: create "
+                                       "folder " + blocked + ": Not a directory"});
   }
   {
     // A snapshots folder where nothing can be written: the per-user temporary folder.

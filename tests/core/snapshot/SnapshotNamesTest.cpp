@@ -53,5 +53,36 @@ TEST(SnapshotNames, QuestionMarksWithoutTwoUpperCaseHexDigitsStay) {
   EXPECT_EQ(UnescapeSnapshotName("??3F"), "??");
 }
 
+TEST(SnapshotNames, SnapshotFilesAreKnownByTheEndOfTheirName) {
+  struct Case {
+    std::string Path;
+    bool Snapshot, Temp;
+    std::string Stem;  // WithoutSnapshotExtension
+  };
+  const Case cases[] = {
+      {"/s/home.snapshot", true, false, "/s/home"},
+      {"home.SnapShot", true, false, "home"},
+      {"/s/_home_20240102.temp_snapshot", false, true, "/s/_home_20240102"},
+      {"/s/X.TEMP_SNAPSHOT", false, true, "/s/X"},
+      {"/s/x.snapshot.old", false, false, "/s/x.snapshot.old"},
+      {"/s/x.temp_snapshot.bak", false, false, "/s/x.temp_snapshot.bak"},
+      {"/s/a.temp_snapshot.d/x", false, false, "/s/a.temp_snapshot.d/x"},
+      {"/s/a.snapshot/x", false, false, "/s/a.snapshot/x"},
+      {"/s/a.snapshot/", false, false, "/s/a.snapshot/"},
+      {"/mnt/nfs/.snapshot", false, false, "/mnt/nfs/.snapshot"},
+      {".temp_snapshot", false, false, ".temp_snapshot"},
+      {"x.snapshot.snapshot", true, false, "x.snapshot"},
+      {"x.temp_snapshot.snapshot", true, false, "x.temp_snapshot"},
+      {"xsnapshot", false, false, "xsnapshot"},
+      {"", false, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Path);
+    EXPECT_EQ(IsSnapshotFileName(c.Path), c.Snapshot);
+    EXPECT_EQ(IsTempSnapshotFileName(c.Path), c.Temp);
+    EXPECT_EQ(WithoutSnapshotExtension(c.Path), c.Stem);
+  }
+}
+
 }  // namespace
 }  // namespace tarnfox
