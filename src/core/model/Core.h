@@ -5,8 +5,8 @@
 // Threads: the owner is the thread that starts jobs (the GUI thread, or the caller of
 // RunScanJob). Tree is guarded by its TreeLock and Control is safe from any thread. Every other
 // field belongs to the owner between jobs. While a scan or load job runs, from TJobRunner::Start
-// to Join, its worker owns SnapshotLines, SnapshotText, ScanTotals, CurrentSnapshotFile and
-// CurrentSnapshotRoot and may switch SnapshotsFolder to AppSettingsPath; it reads ScanSource,
+// to Join, its worker owns SnapshotLines, SnapshotText, ScanTotals, CurrentSnapshotFile,
+// CurrentSnapshotRoot and TempSnapshotError and may switch SnapshotsFolder to AppSettingsPath; it reads ScanSource,
 // AppSettingsPath, PerUserTempFolder and UnattendedSaveTarget. The owner neither reads the
 // former nor changes the latter until the job has been joined.
 #pragma once
