@@ -7,7 +7,7 @@
 namespace tarnfox {
 
 TDirectoryStats TDiskScanner::DiskTreeMap_SearchDisk(const std::string& path) {
-  TTreeModelSink tree(Tree);
+  TTreeModelSink tree(Tree, TTreeModelSink::TTotals::Live);
   TSnapshotLineSink lines(SnapshotLines);
   TTeeSink both(lines, tree);
   TTreeFeed feed(both);

@@ -1,11 +1,28 @@
 #include "core/model/TreeModelSink.h"
 
-#include <mutex>
-
 namespace tarnfox {
 
+namespace {
+constexpr int kChangesPerHold = 256;
+}  // namespace
+
+void TTreeModelSink::Lock() {
+  if (!Held.owns_lock()) Held = std::unique_lock(Tree.TreeLock);
+}
+
+void TTreeModelSink::Unlock() {
+  if (Totals == TTotals::OnClose && ++ChangesUnderLock < kChangesPerHold) return;
+  ChangesUnderLock = 0;
+  Held.unlock();
+}
+
+void TTreeModelSink::Yield() {
+  ChangesUnderLock = 0;
+  if (Held.owns_lock()) Held.unlock();
+}
+
 void TTreeModelSink::OpenFolder(const TSinkFolder& folder, int32_t level) {
-  std::lock_guard lock(Tree.TreeLock);
+  Lock();
   TDiskTreeMapEntry* entry;
   if (level == 0) {
     entry = Tree.Root();
@@ -26,10 +43,11 @@ void TTreeModelSink::OpenFolder(const TSinkFolder& folder, int32_t level) {
   Tree.AppendPending(record);
   Folder = entry;
   Record = record;
+  Unlock();
 }
 
 void TTreeModelSink::AddFile(const TSinkFile& file) {
-  std::lock_guard lock(Tree.TreeLock);
+  Lock();
   TDiskTreeMapEntry* entry = Tree.TreeMapEntries.Add();
   entry->SetFileType(EntryType_File);
   entry->ParentNodeIdx = Folder;
@@ -37,29 +55,39 @@ void TTreeModelSink::AddFile(const TSinkFile& file) {
   entry->SizeTotal = file.Size;
   entry->SetDateM(file.DateM);
   Folder->ChildrenEntries.Add(entry);
+  if (Totals == TTotals::Live) AddToAncestors(file.Size);
+  Unlock();
+}
+
+void TTreeModelSink::AddToAncestors(int64_t size) {
   for (TDiskTreeMapEntry* e = Folder; e; e = e->ParentNodeIdx) {
     e->Modified = true;
-    e->SizeTotal += file.Size;
+    e->SizeTotal += size;
   }
-  Folder->AddSizeRoot(file.Size);
+  Folder->AddSizeRoot(size);
   for (TDirectoryEntry* r = Record; r; r = r->ParentIdx) {
     ++r->ModifiedCount;
-    r->TotalSize += file.Size;
+    r->TotalSize += size;
     ++r->TotalFiles;
   }
-  Record->RootSize += file.Size;
+  Record->RootSize += size;
   ++Record->RootFiles;
 }
 
 void TTreeModelSink::CloseFolder(const TFolderTotals& totals) {
-  std::lock_guard lock(Tree.TreeLock);
+  Lock();
   TDirectoryEntry* record = Record;
   StoreFolderTotals(record, totals);
+  if (Totals == TTotals::OnClose) {
+    Folder->SizeTotal = totals.Total.Size;
+    Folder->SetSizeRoot(totals.Own.Size);
+  }
   record->ChildrenEntries.ShrinkToFit();
   Folder->ChildrenEntries.ShrinkToFit();
   Tree.DirectoryEntries.AddFilesPseudoEntry(record, totals.Level + 1);
   Folder = Folder->ParentNodeIdx;
   Record = record->ParentIdx;
+  Unlock();
 }
 
 }  // namespace tarnfox

@@ -2,10 +2,13 @@
 // folder with its "[files]" pseudo-entry once closed, and the pending queue of new records. The
 // disk scan and the snapshot load both fill the tree through this one sink.
 //
-// Every call takes TreeLock for its own change only, so the GUI thread can lay out and draw the
-// tree between two files while the worker fills it. Sizes are added to every ancestor as each
-// file arrives, so a partial tree is consistent at every moment.
+// The tree is changed under TreeLock only, so the GUI thread can lay out and draw it while the
+// worker fills it. A scan takes the lock for each change on its own: its source may wait for the
+// disk at any time. A load holds it over a few hundred changes at most (a fraction of a
+// millisecond), as its source reads from memory and yields before it waits.
 #pragma once
+
+#include <mutex>
 
 #include "core/model/TreeModel.h"
 #include "core/model/TreeSink.h"
@@ -14,17 +17,37 @@ namespace tarnfox {
 
 class TTreeModelSink final : public ITreeSink {
  public:
+  enum class TTotals {
+    // Each file's size is added to every ancestor (entries and records) as it arrives, and the
+    // records' ModifiedCount raised, so views can show a partial tree: for scans, which the
+    // views follow as they run.
+    Live,
+    // Folder sizes are set when the folder closes, which saves a walk up the tree per file: for
+    // snapshot loads, which the views show once they have ended. The source must call Yield
+    // before it waits.
+    OnClose,
+  };
+
   // Fills `tree` below its root entry (item 0), which the caller has reset.
-  explicit TTreeModelSink(TTreeModel& tree) : Tree(tree) {}
+  TTreeModelSink(TTreeModel& tree, TTotals totals) : Tree(tree), Totals(totals) {}
 
   void OpenFolder(const TSinkFolder& folder, int32_t level) override;
   void AddFile(const TSinkFile& file) override;
   void CloseFolder(const TFolderTotals& totals) override;
+  void Yield() override;
 
  private:
+  // Takes TreeLock for one change, or keeps it over a batch of them (TTotals::OnClose).
+  void Lock();
+  void Unlock();
+  void AddToAncestors(int64_t size);
+
   TTreeModel& Tree;
+  const TTotals Totals;
   TDiskTreeMapEntry* Folder = nullptr;   // the innermost open folder's entry
   TDirectoryEntry* Record = nullptr;     // and its statistics record
+  std::unique_lock<std::recursive_mutex> Held;
+  int ChangesUnderLock = 0;
 };
 
 }  // namespace tarnfox

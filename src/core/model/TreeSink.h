@@ -59,6 +59,8 @@ class ITreeSink {
   virtual void AddFile(const TSinkFile& file) = 0;
   // Closes the innermost open folder with its final totals.
   virtual void CloseFolder(const TFolderTotals& totals) = 0;
+  // The source is about to wait (a pause) or has stopped: release whatever the sink holds.
+  virtual void Yield() {}
 };
 
 // Sends every call to two sinks, the first one first.
@@ -77,6 +79,10 @@ class TTeeSink final : public ITreeSink {
     First.CloseFolder(totals);
     Second.CloseFolder(totals);
   }
+  void Yield() override {
+    First.Yield();
+    Second.Yield();
+  }
 
  private:
   ITreeSink& First;
@@ -93,6 +99,8 @@ class TTreeFeed {
   void AddFile(const TSinkFile& file);
   // REQUIRES: a folder is open.
   void CloseFolder();
+  // Before the source waits, and when it stops.
+  void Yield() { Sink.Yield(); }
 
   // Number of folders open; 0 before the root and after it closed.
   int32_t OpenFolders() const { return static_cast<int32_t>(Frames.size()); }

@@ -25,10 +25,15 @@ class TBodyReader {
   TBodyReader(TSnapshotText& lines, TScanControl& control, TTreeFeed& feed, std::string* error)
       : Lines(lines), Control(control), Feed(feed), Error(error) {}
 
+  ~TBodyReader() { Feed.Yield(); }
+
   bool Run() {
     std::string_view line;
     while (Lines.ReadLine(&line)) {
-      if (Control.WaitWhilePaused()) return false;
+      if (Control.PauseRequested || Control.StopRequested()) {
+        Feed.Yield();  // a sink must not hold the tree while the reader waits
+        if (Control.WaitWhilePaused()) return false;
+      }
       if (line.empty()) continue;
       const bool ok = line.front() == '|' ? FolderLine(SnapshotFolderLinePath(line)) : FileLine(line);
       if (!ok) return false;

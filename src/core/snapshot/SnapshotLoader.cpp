@@ -6,7 +6,7 @@
 namespace tarnfox {
 
 TDirectoryStats TSnapshotLoader::DiskTreeMap_SearchSnapShot() {
-  TTreeModelSink sink(Tree);
+  TTreeModelSink sink(Tree, TTreeModelSink::TTotals::OnClose);
   TTreeFeed feed(sink);
   FeedFromSnapshotBody(Lines, Control, feed, &Error);
   return feed.Fed();
