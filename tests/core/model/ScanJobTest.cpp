@@ -261,6 +261,41 @@ TEST(ScanJobTest, SnapshotTakenOnWindowsLoadsWithItsSeparator) {
   EXPECT_DOUBLE_EQ(tree.TreeMapEntries[2]->DateM(), noon);
 }
 
+// The loader keeps the tree lock over a batch of changes; paused, it must leave the tree to the
+// window, which would otherwise wait for it while the user cannot press Resume.
+TEST(ScanJobTest, APausedLoadHoldsNoTreeLock) {
+  TTempDir dir;
+  std::vector<std::string> body{"|files.v2|", "|/data/"};
+  constexpr int kFiles = 200000;
+  for (int i = 0; i < kFiles; ++i)
+    body.push_back("f" + std::to_string(i) + "|1|2014-01-01 10:00:00.000|2014-01-01 10:00:00.000|32");
+  const std::string file = WriteSnapshot(dir, "many.snapshot", body);
+  TTestCore core(dir);
+  TTreeModel& tree = core.Core.Tree;
+  core.Core.Control.PauseStepMilliseconds = 2;
+  std::thread job([&] { RunScanJob(core.Core, file, {}, 2); });
+  // Pause as soon as the first files are in.
+  for (bool loading = false; !loading; std::this_thread::yield()) {
+    std::unique_lock lock(tree.TreeLock, std::try_to_lock);
+    loading = lock.owns_lock() && tree.TreeMapEntries.Count() > 3;
+  }
+  core.Core.Control.PauseRequested = true;
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  int32_t whilePaused = 0;
+  for (int i = 0; i < 20; ++i) {
+    std::unique_lock lock(tree.TreeLock, std::try_to_lock);
+    ASSERT_TRUE(lock.owns_lock()) << "the paused loader holds the tree lock";
+    if (i == 0) whilePaused = tree.TreeMapEntries.Count();
+    EXPECT_EQ(tree.TreeMapEntries.Count(), whilePaused);
+    lock.unlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_LT(whilePaused, 2 + kFiles);  // the load had not finished
+  core.Core.Control.PauseRequested = false;
+  job.join();
+  EXPECT_EQ(tree.TreeMapEntries.Count(), 2 + kFiles);
+}
+
 TEST(ScanJobTest, MalformedLineStopsTheLoadWithItsFileAndLine) {
   TTempDir dir;
   const std::string file = WriteSnapshot(
