@@ -13,12 +13,12 @@
 #include <mutex>
 
 #include "app/MainWindow.h"
-#include "core/snapshot/ExtendedVolume.h"
 #include "gui/treemap/DiskTreeMapView.h"
 #include "gui/widgets/FadingPopup.h"
 #include "gui/widgets/PleaseWait.h"
 #include "support/Fixture.h"
 #include "support/GatedPlatform.h"
+#include "support/SnapshotFixture.h"
 
 namespace tarnfox {
 namespace {
@@ -213,12 +213,7 @@ TEST(MainWindowTest, ResizeAndRepaintWhileALargeSnapshotLoads) {
                      "|2014-01-01 10:00:00.000|2014-01-01 10:00:00.000|32");
   }
   const std::string file = dir / "large.snapshot";
-  ASSERT_TRUE(SaveExtendedVolume(TPlatform::Default(), file,
-                                 HeaderLinesToText(GenerateHeader(
-                                     "/data/", "2014-01-01 00:00:00.000", ">x", 0, 0, 0,
-                                     "1 build:0", "2014-01-01 00:00:00.000")),
-                                 [&](TWritableFile& out) { return CompressBodyLines(body, out); })
-                  .ok());
+  testing::WriteSnapshotFile(file, body);
 
   TWindowFixture f(dir, {dir.Dir("startup")});
   f.ShowAndWaitUntilInitialized();

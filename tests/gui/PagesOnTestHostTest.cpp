@@ -8,11 +8,11 @@
 #include <QTest>
 
 #include "core/model/ScanJob.h"
-#include "core/snapshot/ExtendedVolume.h"
 #include "gui/compare/CompareSnapshotsView.h"
 #include "gui/treemap/DiskTreeMapView.h"
 #include "gui/widgets/PleaseWait.h"
 #include "support/Fixture.h"
+#include "support/SnapshotFixture.h"
 #include "support/TestViewHost.h"
 
 namespace tarnfox {
@@ -62,15 +62,7 @@ TEST(PagesOnTestHost, TreemapPageScansReportsToItsHostAndHonoursTheGuard) {
 TEST(PagesOnTestHost, TreemapPageShowsALoadErrorInTheHostsMessagesAndStatus) {
   THostFixture f;
   const std::string file = f.Dir / "bad.snapshot";
-  ASSERT_TRUE(SaveExtendedVolume(TPlatform::Default(), file,
-                                 HeaderLinesToText(GenerateHeader(
-                                     "/data/", "2014-01-01 00:00:00.000", ">x", 0, 0, 0,
-                                     "1 build:0", "2014-01-01 00:00:00.000")),
-                                 [](TWritableFile& out) {
-                                   return CompressBodyLines(
-                                       {"|files.v2|", "|/data/", "bad|12a|x|x|32"}, out);
-                                 })
-                  .ok());
+  testing::WriteSnapshotFile(file, {"|files.v2|", "|/data/", "bad|12a|x|x|32"});
   TFormDiskTreeMap page(f.Host, &f.Host);
   QSignalSpy savable(&page, &TFormDiskTreeMap::snapshotSavable);
   page.edTreemapDirectory->setText(QString::fromStdString(file));

@@ -11,6 +11,7 @@
 #include "core/snapshot/SnapshotFiles.h"
 #include "support/Fixture.h"
 #include "support/GatedPlatform.h"
+#include "support/SnapshotFixture.h"
 
 namespace tarnfox {
 namespace {
@@ -214,12 +215,7 @@ TEST(ScanJobTest, ResumeAfterPauseFinishesTheScan) {
 std::string WriteSnapshot(const TTempDir& dir, const std::string& name,
                           const std::vector<std::string>& body) {
   const std::string path = dir / name;
-  EXPECT_TRUE(SaveExtendedVolume(TPlatform::Default(), path,
-                                 HeaderLinesToText(GenerateHeader("C:\\", "2014-01-01 00:00:00.000",
-                                                                  ">x", 0, 0, 0, "1 build:0",
-                                                                  "2014-01-01 00:00:00.000")),
-                                 [&](TWritableFile& out) { return CompressBodyLines(body, out); })
-                  .ok());
+  testing::WriteSnapshotFile(path, body);
   return path;
 }
 
