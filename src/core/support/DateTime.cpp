@@ -1,9 +1,11 @@
 #include "core/support/DateTime.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <utility>
 
 namespace tarnfox {
 
@@ -104,6 +106,26 @@ bool ReadNumber(std::string_view s, size_t* pos, int maxDigits, int* value) {
 
 }  // namespace
 
+namespace {
+
+// The span of dates the text form and the day count can hold: years 1 to 9999, as Unix seconds.
+const int64_t kFirstSecond = UnixDaysFromCivil(1, 1, 1) * 86400;
+const int64_t kLastSecond = UnixDaysFromCivil(10000, 1, 1) * 86400 - 1;
+
+// Local wall-clock seconds and milliseconds of `time`, clamped to years 1 to 9999: a file dated
+// outside them (tmpfs and XFS allow it) gets the nearest date every reader accepts.
+std::pair<int64_t, int> ClampedLocalTime(TFileTime time) {
+  // A day of margin on each side covers every zone's offset.
+  const int64_t seconds = std::clamp(time.Seconds, kFirstSecond - 86400, kLastSecond + 86400);
+  const int64_t local = seconds + LocalOffsetSeconds(seconds);
+  const int ms = static_cast<int>(std::min<uint32_t>(time.Nanoseconds, 999999999) / 1000000);
+  if (local < kFirstSecond) return {kFirstSecond, 0};
+  if (local > kLastSecond) return {kLastSecond, 999};
+  return {local, ms};
+}
+
+}  // namespace
+
 int64_t LocalOffsetSeconds(int64_t unixSeconds) {
   // Offsets change only at transitions, which fall on quarter hours in every zone in use.
   struct Slot {
@@ -111,6 +133,9 @@ int64_t LocalOffsetSeconds(int64_t unixSeconds) {
     int64_t Offset = 0;
   };
   thread_local std::array<Slot, 1024> cache;
+  // Far outside the dates files carry, no zone rule applies: the offset of the limit stands in,
+  // and quarter * 900 cannot overflow.
+  unixSeconds = std::clamp(unixSeconds, kFirstSecond - 86400, kLastSecond + 86400);
   const int64_t quarter = FloorDiv(unixSeconds, 900);
   Slot& slot = cache[static_cast<size_t>(quarter) & (cache.size() - 1)];
   if (slot.Quarter != quarter) {
@@ -123,10 +148,9 @@ int64_t LocalOffsetSeconds(int64_t unixSeconds) {
 }
 
 TDateTime FileTimeToDateTime(TFileTime time) {
-  const int64_t local = time.Seconds + LocalOffsetSeconds(time.Seconds);
+  const auto [local, ms] = ClampedLocalTime(time);
   const int64_t days = FloorDiv(local, 86400);
   const int64_t secondOfDay = local - days * 86400;
-  const int ms = static_cast<int>(time.Nanoseconds / 1000000);
   return static_cast<double>(days + kUnixEpochDay) +
          (static_cast<double>(secondOfDay) * 1000.0 + ms) / (kSecondsPerDay * 1000.0);
 }
@@ -171,9 +195,8 @@ std::string DateTimeToStrX(TDateTime value) {
 }
 
 void AppendFileTimeToStrX(std::string& out, TFileTime time) {
-  const int64_t local = time.Seconds + LocalOffsetSeconds(time.Seconds);
-  AppendParts(out, PartsFromLocalSeconds(local, static_cast<int>(time.Nanoseconds / 1000000)),
-              true);
+  const auto [local, ms] = ClampedLocalTime(time);
+  AppendParts(out, PartsFromLocalSeconds(local, ms), true);
 }
 
 std::string DateTimeToStrX_noms(TDateTime value) {

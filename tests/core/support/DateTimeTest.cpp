@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -97,6 +99,32 @@ TEST(DateTimeFileTime, DayCountAgreesWithTheDirectText) {
     AppendFileTimeToStrX(direct, t);
     EXPECT_EQ(DateTimeToStrX(FileTimeToDateTime(t)), direct) << t.Seconds << "." << t.Nanoseconds;
   }
+}
+
+// A file dated outside years 1 to 9999 must still give a text every reader accepts, or one such
+// file would make its whole snapshot unloadable.
+TEST(DateTimeFileTime, DatesOutsideYearsOneToNineThousandAreClamped) {
+  const struct {
+    TFileTime Time;
+    const char* Text;
+  } cases[] = {
+      {{INT64_MAX, 999999999}, "9999-12-31 23:59:59.999"},
+      {{253402300800 + 86400 * 400, 0}, "9999-12-31 23:59:59.999"},  // in year 10001
+      {{INT64_MIN, 0}, "0001-01-01 00:00:00.000"},
+      {{-62135596800 - 86400 * 400, 0}, "0001-01-01 00:00:00.000"},  // in year 0
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    std::string text;
+    AppendFileTimeToStrX(text, c.Time);
+    EXPECT_EQ(text, c.Text);
+    TDateTime read;
+    ASSERT_TRUE(StrToDateTimeX(text, &read));
+    EXPECT_EQ(DateTimeToStrX(FileTimeToDateTime(c.Time)), c.Text);
+  }
+  // The offset routine takes every time_t (under UBSan an overflow would stop the test).
+  for (int64_t t : {INT64_MIN, INT64_MIN + 1, INT64_MAX - 1, INT64_MAX})
+    EXPECT_LE(std::llabs(LocalOffsetSeconds(t)), 86400);
 }
 
 TEST(DateTimeFileTime, SecondDifferences) {
