@@ -1,5 +1,6 @@
 #include "core/snapshot/SnapshotBodyReader.h"
 
+#include <cstdint>
 #include <vector>
 
 #include "core/snapshot/SnapshotLine.h"
@@ -12,6 +13,21 @@ namespace {
 std::string_view WithoutFinalSeparator(std::string_view path, char separator) {
   if (path.size() > 1 && path.back() == separator) path.remove_suffix(1);
   return path;
+}
+
+constexpr size_t kLongestLine = size_t{1} << 20;
+
+// "." and ".." name no entry of their own; a path holding them would place entries elsewhere.
+bool IsDotName(std::string_view name) { return name == "." || name == ".."; }
+
+bool HasDotComponent(std::string_view path, char separator) {
+  while (!path.empty()) {
+    const size_t next = path.find(separator);
+    if (IsDotName(path.substr(0, next))) return true;
+    if (next == std::string_view::npos) break;
+    path.remove_prefix(next + 1);
+  }
+  return false;
 }
 
 std::string WithFinalSeparator(std::string_view path, char separator) {
@@ -35,6 +51,7 @@ class TBodyReader {
         if (Control.WaitWhilePaused()) return false;
       }
       if (line.empty()) continue;
+      if (line.size() > kLongestLine) return Fail("the line is longer than 1 MiB");
       const bool ok = line.front() == '|' ? FolderLine(SnapshotFolderLinePath(line)) : FileLine(line);
       if (!ok) return false;
     }
@@ -53,7 +70,12 @@ class TBodyReader {
     TSnapshotFileLine parsed;
     std::string reason;
     if (!ParseSnapshotFileLine(line, &parsed, &reason)) return Fail(reason);
+    // Every folder's total is at most the sum of all sizes: checking that one keeps them all
+    // inside 64 bits.
+    if (parsed.Size > INT64_MAX - Feed.Fed().Size)
+      return Fail("the sizes add up to more than 9223372036854775807 bytes");
     const std::string name = UnescapeSnapshotName(parsed.Name);
+    if (IsDotName(name)) return Fail("a file named \"" + name + "\"");
     TSinkFile file;
     file.Name = name;
     file.Size = parsed.Size;
@@ -63,12 +85,17 @@ class TBodyReader {
   }
 
   bool FolderLine(std::string_view path) {
+    const char separator = !Feed.RootSeen() && path.ends_with('\\') ? '\\' : Separator;
+    if (HasDotComponent(path, separator))
+      return Fail("a folder path with a \".\" or \"..\" component");
     if (Open.empty() && !Feed.RootSeen()) return RootLine(path);
     while (!Open.empty() && !path.starts_with(Open.back())) {
       Feed.CloseFolder();
       Open.pop_back();
     }
     if (Open.empty()) return Fail("a folder outside the snapshot's root folder");
+    // A folder lies strictly below the open one: the same path again would nest it in itself.
+    if (WithFinalSeparator(path, Separator) == Open.back()) return Fail("a folder listed twice");
     const std::string_view bare = WithoutFinalSeparator(path, Separator);
     const size_t last = bare.find_last_of(Separator);
     const std::string name =

@@ -39,6 +39,10 @@ bool ParseSnapshotFileLine(std::string_view line, TSnapshotFileLine* out, std::s
     *error = "the size \"" + std::string(sizeText) + "\" is not a whole number";
     return false;
   }
+  if (out->Size < 0) {
+    *error = "the size \"" + std::string(sizeText) + "\" is negative";
+    return false;
+  }
   if (count >= 4 && !StrToDateTimeX(fields[3], &out->DateM)) {
     *error = "the date \"" + std::string(fields[3]) + "\" cannot be read";
     return false;

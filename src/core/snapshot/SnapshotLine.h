@@ -17,7 +17,8 @@ struct TSnapshotFileLine {
   TDateTime DateM = 0;  // 0 when the line has no date field
 };
 
-// False with the reason in *error when the size is no whole number or the date is unreadable.
+// False with the reason in *error when the size is no whole number or negative, or the date is
+// unreadable.
 bool ParseSnapshotFileLine(std::string_view line, TSnapshotFileLine* out, std::string* error);
 
 // The path of a folder line ("|path/|dates|attributes"), trimmed, with its trailing separator.
