@@ -134,6 +134,15 @@ TScreenRect TTavlinProject::WorkArea() const {
   return {area.x(), area.y(), area.width(), area.height()};
 }
 
+TScreenRect TTavlinProject::WorkAreaAt(const TScreenRect& r) const {
+  // The screen under the rectangle's centre, else the primary one.
+  QScreen* screen = QGuiApplication::screenAt(QPoint(r.Left + r.Width / 2, r.Top + r.Height / 2));
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return {};
+  const QRect area = screen->availableGeometry();
+  return {area.x(), area.y(), area.width(), area.height()};
+}
+
 void TTavlinProject::LoadProject() {
   UpdateFileNames();
   std::string text;
@@ -375,15 +384,19 @@ void TTavlinProject::FormSize_Load() {
     return;
   }
   const TFormGeometry geometry = ParseFormGeometry(value);
-  const TScreenRect& r = geometry.Bounds;
   if (!geometry.Maximized) {
+    TScreenRect wanted = geometry.Bounds;
+    if (wanted.Width <= 0) wanted.Width = Owner->width();
+    if (wanted.Height <= 0) wanted.Height = Owner->height();
+    const TScreenRect r = FitIntoArea(wanted, WorkAreaAt(wanted));
     Owner->move(r.Left, r.Top);
-    Owner->resize(r.Width > 0 ? r.Width : Owner->width(),
-                  r.Height > 0 ? r.Height : Owner->height());
+    Owner->resize(r.Width, r.Height);
     return;
   }
   // The stored rectangle of a maximised window is the size it returns to when restored.
-  if (r.Left >= -100 && r.Top >= -100 && r.Width > 0 && r.Height > 0) {
+  const TScreenRect& stored = geometry.Bounds;
+  if (stored.Left >= -100 && stored.Top >= -100 && stored.Width > 0 && stored.Height > 0) {
+    const TScreenRect r = FitIntoArea(stored, WorkAreaAt(stored));
     Owner->setGeometry(r.Left, r.Top, r.Width, r.Height);
   }
   Owner->setWindowState((Owner->windowState() & ~(Qt::WindowMinimized | Qt::WindowFullScreen)) |

@@ -86,6 +86,8 @@ class TTavlinProject : public QObject {
   bool TakeValue(const std::string& control, const std::string& property, std::string* value);
   QObject* FindControl(const std::string& name);
   TScreenRect WorkArea() const;
+  // The work area of the screen a stored window rectangle belongs to.
+  TScreenRect WorkAreaAt(const TScreenRect& r) const;
 
   QWidget* Owner;
   TPlatform& Platform;

@@ -226,6 +226,16 @@ TFormGeometry ParseFormGeometry(std::string_view value) {
   return geometry;
 }
 
+TScreenRect FitIntoArea(const TScreenRect& r, const TScreenRect& area) {
+  if (area.Width <= 0 || area.Height <= 0) return r;
+  TScreenRect fitted;
+  fitted.Width = std::clamp(r.Width, 1, area.Width);
+  fitted.Height = std::clamp(r.Height, 1, area.Height);
+  fitted.Left = std::clamp(r.Left, area.Left, area.Left + area.Width - fitted.Width);
+  fitted.Top = std::clamp(r.Top, area.Top, area.Top + area.Height - fitted.Height);
+  return fitted;
+}
+
 std::string FormatFormGeometry(const TFormGeometry& geometry, const TScreenRect& workArea) {
   TScreenRect r = geometry.Bounds;
   if (geometry.Maximized) {

@@ -99,6 +99,10 @@ struct TScreenRect {
   int Left = 0, Top = 0, Width = 0, Height = 0;
 };
 
+// `r` moved and shrunk as little as needed to lie inside `area`; `r` itself when `area` is empty.
+// A stored window far larger than the screen, or off it, must not be applied as it stands.
+TScreenRect FitIntoArea(const TScreenRect& r, const TScreenRect& area);
+
 // The window geometry value "left,top,width,height,Normal|Max".
 struct TFormGeometry {
   TScreenRect Bounds;  // for a maximised window only meaningful as the restore size

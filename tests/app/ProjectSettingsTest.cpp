@@ -224,6 +224,15 @@ TEST_F(ProjectSettingsTest, NormalGeometryRoundTrip) {
   EXPECT_EQ(second->size(), QSize(320, 240));
 }
 
+TEST_F(ProjectSettingsTest, AStoredGeometryLargerThanTheScreenIsFittedIntoIt) {
+  WriteFileBytes(GeometryFn(),
+                 kBom + "[Form Position and Size]\r\n50,50,2000000000,2000000000,Normal\r\n");
+  auto window = NewWindow();
+  window->show();
+  const QRect area = WorkArea(window.get());
+  EXPECT_TRUE(area.contains(QRect(window->pos(), window->size()))) << window->width();
+}
+
 TEST_F(ProjectSettingsTest, MaximisedWindowReopensMaximised) {
   auto first = NewWindow();
   first->show();

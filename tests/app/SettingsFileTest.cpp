@@ -282,5 +282,25 @@ TEST(SettingsFileTest, LegacyPositionsMerge) {
   EXPECT_EQ(TSettingsSections(merged).Value(kGeometrySection), "10,20,300,400,Normal");
 }
 
+TEST(SettingsFileTest, StoredWindowRectanglesAreFittedIntoTheWorkArea) {
+  const TScreenRect area{0, 30, 1920, 1050};
+  const struct {
+    TScreenRect Stored, Fitted;
+  } cases[] = {
+      {{100, 100, 800, 600}, {100, 100, 800, 600}},           // inside: unchanged
+      {{0, 0, 1000000, 1000000}, {0, 30, 1920, 1050}},        // far too large: the work area
+      {{5000, -4000, 800, 600}, {1120, 30, 800, 600}},        // off the screen: moved back on
+      {{1500, 900, 800, 600}, {1120, 480, 800, 600}},         // hanging over the edge
+      {{-2147483647, 10, 300, 200}, {0, 30, 300, 200}},       // an extreme left
+  };
+  for (const auto& c : cases) {
+    const TScreenRect r = FitIntoArea(c.Stored, area);
+    EXPECT_EQ(std::vector<int>({r.Left, r.Top, r.Width, r.Height}),
+              std::vector<int>({c.Fitted.Left, c.Fitted.Top, c.Fitted.Width, c.Fitted.Height}));
+  }
+  const TScreenRect unknown{7, 8, 9, 10};
+  EXPECT_EQ(FitIntoArea(unknown, {}).Width, 9);  // no work area known: left as it is
+}
+
 }  // namespace
 }  // namespace tarnfox
