@@ -1,11 +1,13 @@
 // The desktop program, started by `tarnfox` with the arguments it was given (paths already
 // made absolute).
 #include <QApplication>
+#include <QSocketNotifier>
 #include <string>
 #include <vector>
 
 #include "app/MainWindow.h"
 #include "core/model/Folders.h"
+#include "core/platform/TerminationSignals.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -18,6 +20,14 @@ int main(int argc, char** argv) {
       tarnfox::DetermineAppSettingsPath(platform, commandLine.IsParam("noinstall"));
   options.PerUserTempFolder = tarnfox::DeterminePerUserTempFolder(platform);
   tarnfox::TFormMain window(platform, std::move(options));
+  // Interrupted or terminated, the window closes as if the user had closed it.
+  if (const int signalPipe = tarnfox::WatchTerminationSignals(); signalPipe >= 0) {
+    auto* notifier = new QSocketNotifier(signalPipe, QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &window, [signalPipe, &window] {
+      tarnfox::ClearTerminationSignals(signalPipe);
+      window.close();
+    });
+  }
   window.show();
   return app.exec();
 }
