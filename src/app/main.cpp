@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/SnapshotInfo.h"
 #include "app/UnattendedRun.h"
 #include "core/snapshot/SnapshotFiles.h"
 #include "core/support/FileNames.h"
@@ -24,6 +25,8 @@ constexpr const char* kUsage =
     "\n"
     "Switches: saveas=NAME, date=yyyymmdd, dateoffset=DAYS, treemap, comparetrees, noinstall,\n"
     "keepdesigntab, debug, debug_treemap\n"
+    "  --snapshot-info SNAPSHOT   load SNAPSHOT and print its root, date, files, folders and\n"
+    "                             total size, one per line (exit 1: malformed, 2: missing)\n"
     "  --help       show this text\n"
     "  --version    show the version\n";
 
@@ -50,6 +53,13 @@ int main(int argc, char** argv) {
   }
 
   tarnfox::TPlatform& platform = tarnfox::TPlatform::Default();
+  if (!args.empty() && args[0] == "--snapshot-info") {
+    if (args.size() != 2) {
+      std::fputs("tarnfox: --snapshot-info takes one snapshot file\n", stderr);
+      return 2;
+    }
+    return tarnfox::RunSnapshotInfo(platform, Absolute(platform, args[1]), stdout, stderr);
+  }
   for (std::string& a : args)
     if (!tarnfox::TCommandLine::IsSwitch(a) && (platform.DirectoryExists(a) || platform.FileExists(a)))
       a = Absolute(platform, a);

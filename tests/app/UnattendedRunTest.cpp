@@ -8,6 +8,7 @@
 #include "core/snapshot/ExtendedVolume.h"
 #include "core/support/UserInterface.h"
 #include "support/Fixture.h"
+#include "support/SnapshotFixture.h"
 
 namespace tarnfox {
 namespace {
@@ -77,6 +78,27 @@ TEST(UnattendedRunTest, FailuresExitNonZeroWithTheReason) {
   run = RunTarnfox(dir, "--version");
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_TRUE(run.Out.starts_with("Tarnfox ")) << run.Out;
+}
+
+TEST(UnattendedRunTest, SnapshotInfoPrintsTheLoadedTotalsForScripts) {
+  TTempDir dir;
+  dir.File("data/a", 100);
+  dir.File("data/sub/b", 50);
+  ASSERT_EQ(RunTarnfox(dir, "data " + Quote(dir.Path() + "/s.snapshot")).ExitCode, 0);
+  TRun run = RunTarnfox(dir, "--snapshot-info s.snapshot");
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  ASSERT_TRUE(run.Out.starts_with("Path: " + dir / "data" + "\nDate: ")) << run.Out;
+  EXPECT_TRUE(run.Out.ends_with("\nFiles: 2\nFolders: 1\nTotal size: 150\n")) << run.Out;
+
+  testing::WriteSnapshotFile(dir / "bad.snapshot", {"|files.v2|", "|/data/", "x|-1"});
+  run = RunTarnfox(dir, "--snapshot-info bad.snapshot");
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Err, "Could not read snapshot " + dir / "bad.snapshot" +
+                         ", line 3: the size \"-1\" is negative\n");
+  EXPECT_EQ(run.Out, "");
+
+  run = RunTarnfox(dir, "--snapshot-info missing.snapshot");
+  EXPECT_EQ(run.ExitCode, 2);
 }
 
 }  // namespace
