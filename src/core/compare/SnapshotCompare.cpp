@@ -25,20 +25,12 @@ float WithoutHourShift(float seconds) {
   return magnitude > 3599.0f && magnitude < 3601.0f ? 0.0f : seconds;
 }
 
-// Case-insensitive, with the bytes breaking ties, so that names differing only in case (two
-// distinct files on Linux) sort the same way on both sides and pair up one to one.
-int CompareNames(std::string_view a, std::string_view b) {
-  const int c = CompareStringCI_101(a, b);
-  if (c != 0) return c;
-  return a < b ? -1 : (b < a ? 1 : 0);
-}
-
 // Folder order, then name. Both readers append files folder by folder in folder order, so
 // sorting each folder's run by name is enough (far cheaper than one sort of a million).
 void SortFilesByFolderThenName(std::vector<TFileEntry*>& files) {
   const auto byFolderThenName = [](const TFileEntry* a, const TFileEntry* b) {
     if (a->OwnerFolder->Idx != b->OwnerFolder->Idx) return a->OwnerFolder->Idx < b->OwnerFolder->Idx;
-    return CompareNames(a->FileName, b->FileName) < 0;
+    return CompareNamesCIThenBytes(a->FileName, b->FileName) < 0;
   };
   const auto byFolder = [](const TFileEntry* a, const TFileEntry* b) {
     return a->OwnerFolder->Idx < b->OwnerFolder->Idx;

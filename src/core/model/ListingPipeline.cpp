@@ -85,8 +85,7 @@ void TListingPipeline::Walk(const std::string& folder) {
   if (!open || Control.StopRequested()) return;
 
   std::sort(subfolders.begin(), subfolders.end(), [](const TSubfolder& a, const TSubfolder& b) {
-    const int c = CompareStringCI_101(a.Name, b.Name);
-    return c != 0 ? c < 0 : a.Name < b.Name;
+    return CompareNamesCIThenBytes(a.Name, b.Name) < 0;
   });
   for (TSubfolder& sub : subfolders) {
     sub.Item.Name = sub.Name;

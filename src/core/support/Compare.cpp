@@ -143,6 +143,12 @@ int CompareSingle(float a, float b) { return a > b ? 1 : a == b ? 0 : -1; }
 
 int CompareDate(TDateTime a, TDateTime b) { return a > b ? 1 : a == b ? 0 : -1; }
 
+int CompareNamesCIThenBytes(std::string_view a, std::string_view b) {
+  const int c = CompareStringCI_101(a, b);
+  if (c != 0) return c;
+  return a < b ? -1 : (b < a ? 1 : 0);
+}
+
 int CompareStringCI_101(std::string_view as, std::string_view bs) {
   const unsigned char* a = Bytes(as);
   const unsigned char* b = Bytes(bs);

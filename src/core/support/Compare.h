@@ -24,6 +24,9 @@ int CompareDate(TDateTime a, TDateTime b);
 
 // Case-insensitive order over the whole of both texts; 0 only when they are equal ignoring case.
 int CompareStringCI_101(std::string_view a, std::string_view b);
+// Case ignored, with the bytes breaking ties: a total order, so that names differing only in case
+// (two distinct files on Linux) keep one order wherever they are sorted.
+int CompareNamesCIThenBytes(std::string_view a, std::string_view b);
 
 // Natural order: runs of ASCII digits compare by their numeric value (file2 before file10, any
 // length without overflow), everything else as CompareStringCI_101. Texts that differ only in
