@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)HeaderTextToLines(header);
 
   TSnapshotText lines;
-  (void)LoadExtendedVolume(platform, ui, &lines, kInputFile);
+  (void)OpenExtendedVolumeBody(platform, ui, &lines, kInputFile,
+                               TBodyReading::kOnTheReadersThread);
   SeekSnapshotBody(lines);
   TTreeModel tree;
   tree.ResetEntries();

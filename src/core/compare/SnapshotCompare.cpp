@@ -174,11 +174,9 @@ void TThreadCompareSnapshots::CompareSides() {
 }
 
 bool TThreadCompareSnapshots::ReadSnapshot(const std::string& fileName, TCompareSide& side) {
-  const TStatus read = LoadExtendedVolume(Platform, UI, &SnapshotLines, fileName);
-  // A truncated body would show everything after the fault as deleted or new.
-  if (!read.ok()) {
-    ErrorMessage = read.Message();
-    SnapshotLines.Clear();
+  const TStatus opened = OpenExtendedVolumeBody(Platform, UI, &SnapshotLines, fileName);
+  if (!opened.ok()) {
+    ErrorMessage = opened.Message();
     return false;
   }
   SeekSnapshotBody(SnapshotLines);
@@ -187,6 +185,9 @@ bool TThreadCompareSnapshots::ReadSnapshot(const std::string& fileName, TCompare
   std::string error;
   if (!FeedFromSnapshotBody(SnapshotLines, Control, feed, &error) && !error.empty())
     ErrorMessage = "Could not read snapshot " + fileName + ", " + error;
+  // A truncated body would show everything after the fault as deleted or new.
+  if (const TStatus read = SnapshotLines.SourceStatus(); ErrorMessage.empty() && !read.ok())
+    ErrorMessage = read.Message();
   SnapshotLines.Clear();
   return ErrorMessage.empty();
 }

@@ -46,12 +46,16 @@ void TThreadDiskTreemap::ScanFolder() {
 
 void TThreadDiskTreemap::LoadSnapshot() {
   TSnapshotText& lines = Core.SnapshotText;
-  TStatus read = LoadExtendedVolume(Core.Platform, Core.UI, &lines, Core.ScanSource);
-
+  const TStatus opened = OpenExtendedVolumeBody(Core.Platform, Core.UI, &lines, Core.ScanSource);
+  if (!opened.ok()) {
+    LoadError = opened.Message();
+    return;
+  }
   SeekSnapshotBody(lines);
   TSnapshotLoader loader(Core.Tree, Core.Control, lines);
   loader.DiskTreeMap_SearchSnapShot();
   MarkLoadedTreeModified(Core.Tree);
+  const TStatus read = lines.SourceStatus();
   lines.Clear();
 
   if (loader.Failed())

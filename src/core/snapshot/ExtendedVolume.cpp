@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/snapshot/SnapshotNames.h"
+#include "core/snapshot/TextSources.h"
 
 namespace tarnfox {
 
@@ -62,12 +63,6 @@ TStatus ReadUpTo(TReadableFile& file, size_t count, std::string* out) {
   return status;
 }
 
-// The platform's read errors do not know the file name.
-TStatus NamingFile(const TStatus& status, const std::string& fileName) {
-  if (status.ok() || status.Message().find(fileName) != std::string::npos) return status;
-  return TStatus::Error(status.Message() + " (" + fileName + ")", status.ErrorNumber());
-}
-
 enum class TVolumeForm { NotContainer, NoSeparator, Container };
 
 struct TVolumeScan {
@@ -111,46 +106,10 @@ TStatus OpenAndScan(TPlatform& platform, const std::string& fileName,
   return NamingFile(ScanVolume(**file, scan), fileName);
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-// UTF-16LE to UTF-8; a leading byte order mark is skipped, an unpaired surrogate becomes
-// U+FFFD and an odd last byte is dropped.
+// UTF-16LE to UTF-8 by TUtf16LeDecoder's rules, in one piece.
 std::string Utf16LeToUtf8(std::string_view bytes) {
-  if (bytes.starts_with(kUtf16LeBom)) bytes.remove_prefix(kUtf16LeBom.size());
   std::string out;
-  out.reserve(bytes.size() / 2 + bytes.size() / 8);
-  const size_t units = bytes.size() / 2;
-  const auto unit = [&](size_t i) -> char32_t {
-    return static_cast<unsigned char>(bytes[2 * i]) |
-           (static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
-  };
-  for (size_t i = 0; i < units; ++i) {
-    char32_t c = unit(i);
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units && unit(i + 1) >= 0xDC00 &&
-        unit(i + 1) <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 1) - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    AppendUtf8(out, c);
-  }
+  TUtf16LeDecoder().Decode(bytes, /*last=*/true, &out);
   return out;
 }
 
@@ -159,104 +118,6 @@ std::string Utf16LeToUtf8(std::string_view bytes) {
 void DropUnterminatedLine(std::string* text) {
   const size_t last = text->find_last_of("\r\n");
   text->resize(last == std::string::npos ? 0 : last + 1);
-}
-
-class TInflater {
- public:
-  TInflater() { Ready = inflateInit(&Stream) == Z_OK; }
-  ~TInflater() {
-    if (Ready) inflateEnd(&Stream);
-  }
-  TInflater(const TInflater&) = delete;
-  TInflater& operator=(const TInflater&) = delete;
-
-  bool IsReady() const { return Ready; }
-
-  // Inflates the next piece of the stream. Returns Z_OK when all of it was taken and more is
-  // expected, Z_STREAM_END at the end of the stream (bytes after it are ignored), or a zlib
-  // error code; what was inflated before an error stays in the output.
-  int Feed(std::string_view input) {
-    while (!input.empty()) {
-      const size_t step = std::min(input.size(), kMaxZlibStep);
-      Stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
-      Stream.avail_in = static_cast<uInt>(step);
-      for (;;) {
-        EnsureRoom();
-        const size_t room = std::min(Output.size() - Used, kMaxZlibStep);
-        Stream.next_out = reinterpret_cast<Bytef*>(Output.data() + Used);
-        Stream.avail_out = static_cast<uInt>(room);
-        const int rc = inflate(&Stream, Z_NO_FLUSH);
-        Used += room - Stream.avail_out;
-        if (rc == Z_STREAM_END) return rc;
-        if (rc == Z_BUF_ERROR) break;  // no progress possible: this piece is used up
-        if (rc != Z_OK) return rc;
-        if (Stream.avail_in == 0 && Stream.avail_out > 0) break;
-      }
-      input.remove_prefix(step - Stream.avail_in);
-    }
-    return Z_OK;
-  }
-
-  const char* ErrorText(int rc) const { return Stream.msg ? Stream.msg : zError(rc); }
-
-  std::string TakeOutput() {
-    Output.resize(Used);
-    Used = 0;
-    return std::exchange(Output, {});
-  }
-
- private:
-  void EnsureRoom() {
-    constexpr size_t kMinRoom = 64 * 1024;
-    if (Output.size() - Used >= kMinRoom) return;
-    Output.resize(std::max(Output.size() * 2, Used + (1 << 20)));
-  }
-
-  z_stream Stream{};
-  bool Ready = false;
-  std::string Output;
-  size_t Used = 0;
-};
-
-TStatus InflateError(int rc, const TInflater& inflater, const std::string& fileName) {
-  if (rc == Z_OK) {
-    return TStatus::Error("Snapshot data is incomplete in " + fileName +
-                          ": the compressed part ends early");
-  }
-  return TStatus::Error("Snapshot data is corrupt in " + fileName + ": " + inflater.ErrorText(rc));
-}
-
-TStatus StartError(const std::string& fileName) {
-  return TStatus::Error("Could not start decompressing " + fileName);
-}
-
-// Inflates the body of a container whose first bytes `scan` has read; the rest comes from
-// `file`. *text receives what was inflated, also on failure.
-TStatus InflateContainerBody(TReadableFile& file, TVolumeScan& scan, const std::string& fileName,
-                             std::string* text) {
-  TInflater inflater;
-  if (!inflater.IsReady()) return StartError(fileName);
-  int rc = inflater.Feed(scan.AfterSeparator);
-  std::string().swap(scan.AfterSeparator);
-  TStatus readStatus;
-  std::string chunk;
-  while (rc == Z_OK) {
-    chunk.clear();
-    readStatus = ReadUpTo(file, kCopyChunk, &chunk);
-    if (!readStatus.ok() || chunk.empty()) break;
-    rc = inflater.Feed(chunk);
-  }
-  *text = inflater.TakeOutput();
-  if (!readStatus.ok()) return NamingFile(readStatus, fileName);
-  return rc == Z_STREAM_END ? TStatus::Ok() : InflateError(rc, inflater, fileName);
-}
-
-TStatus InflateWhole(std::string_view data, const std::string& fileName, std::string* text) {
-  TInflater inflater;
-  if (!inflater.IsReady()) return StartError(fileName);
-  const int rc = inflater.Feed(data);
-  *text = inflater.TakeOutput();
-  return rc == Z_STREAM_END ? TStatus::Ok() : InflateError(rc, inflater, fileName);
 }
 
 std::string_view TrimBlanks(std::string_view text) {
@@ -387,38 +248,65 @@ bool IsBinaryFile(std::string_view firstBytes) {
   return control >= 4 || (control + high) * 10 > bytes.size() * 4;
 }
 
-TStatus LoadExtendedVolume(TPlatform& platform, IUserInterface& ui, TSnapshotText* lines,
-                           const std::string& fileName) {
-  lines->Clear();
+namespace {
+
+// The bytes IsBinaryFile looks at.
+constexpr size_t kKindProbe = 1000;
+
+// The body text of any of the three forms, as a source that reads the file as it goes.
+TStatus OpenBodySource(TPlatform& platform, IUserInterface& ui, const std::string& fileName,
+                       std::unique_ptr<TTextSource>* source) {
   std::unique_ptr<TReadableFile> file;
   TVolumeScan scan;
   if (TStatus s = OpenAndScan(platform, fileName, &file, &scan); !s.ok()) return s;
-  std::string text;
-  TStatus status;
   if (scan.Form == TVolumeForm::Container) {
-    status = InflateContainerBody(*file, scan, fileName, &text);
-    if (scan.Utf16) text = Utf16LeToUtf8(text);
-  } else {
-    if (scan.Form == TVolumeForm::NoSeparator) {
-      ui.ShowMessage(std::string(kSeparatorMissing) + fileName);
-    }
-    // The scan has consumed the first block or more; these forms are read whole from the start.
-    file.reset();
-    std::string data;
-    if (TStatus s = ReadWholeFile(platform, fileName, &data); !s.ok()) {
-      return NamingFile(s, fileName);
-    }
-    if (data.starts_with(kUtf16LeBom)) {
-      text = Utf16LeToUtf8(data);
-    } else if (!IsBinaryFile(data)) {
-      text = std::move(data);  // UTF-8 (the Linux reading of "no byte order mark")
-    } else {
-      status = InflateWhole(data, fileName, &text);
-    }
+    *source = InflatingTextSource(
+        FileTextSource(std::move(file), std::move(scan.AfterSeparator), fileName), fileName);
+    if (scan.Utf16) *source = Utf16LeTextSource(std::move(*source));
+    return TStatus::Ok();
   }
+  if (scan.Form == TVolumeForm::NoSeparator) {
+    ui.ShowMessage(std::string(kSeparatorMissing) + fileName);
+  }
+  // The scan has consumed the first block or more; these forms are read from the start.
+  if (TStatus s = platform.OpenForRead(fileName, &file); !s.ok()) return NamingFile(s, fileName);
+  std::string first;
+  if (TStatus s = ReadUpTo(*file, kKindProbe, &first); !s.ok()) return NamingFile(s, fileName);
+  const bool utf16 = first.starts_with(kUtf16LeBom);
+  const bool compressed = !utf16 && IsBinaryFile(first);
+  *source = FileTextSource(std::move(file), std::move(first), fileName);
+  if (utf16) {
+    *source = Utf16LeTextSource(std::move(*source));
+  } else if (compressed) {
+    *source = InflatingTextSource(std::move(*source), fileName);
+  }  // else UTF-8 (the Linux reading of "no byte order mark")
+  return TStatus::Ok();
+}
+
+}  // namespace
+
+TStatus LoadExtendedVolume(TPlatform& platform, IUserInterface& ui, TSnapshotText* lines,
+                           const std::string& fileName) {
+  lines->Clear();
+  std::unique_ptr<TTextSource> source;
+  if (TStatus s = OpenBodySource(platform, ui, fileName, &source); !s.ok()) return s;
+  std::string text;
+  while (source->ReadPiece(&text)) {
+  }
+  const TStatus status = source->Status();
   if (!status.ok()) DropUnterminatedLine(&text);
   lines->Assign(std::move(text));
   return status;
+}
+
+TStatus OpenExtendedVolumeBody(TPlatform& platform, IUserInterface& ui, TSnapshotText* lines,
+                               const std::string& fileName, TBodyReading reading) {
+  lines->Clear();
+  std::unique_ptr<TTextSource> source;
+  if (TStatus s = OpenBodySource(platform, ui, fileName, &source); !s.ok()) return s;
+  if (reading == TBodyReading::kReadAhead) source = ReadAheadTextSource(std::move(source));
+  lines->AssignSource(std::move(source));
+  return TStatus::Ok();
 }
 
 std::vector<std::string> GenerateHeader(const std::string& rootPath, const std::string& createdText,

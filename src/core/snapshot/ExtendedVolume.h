@@ -52,6 +52,18 @@ std::string ExtendedVolume_ReadHeader(TPlatform& platform, IUserInterface& ui,
 TStatus LoadExtendedVolume(TPlatform& platform, IUserInterface& ui, TSnapshotText* lines,
                            const std::string& fileName);
 
+enum class TBodyReading { kOnTheReadersThread, kReadAhead };
+
+// Opens the body of any of the three forms for reading line by line: *lines then reads, and
+// inflates, the file as its lines are read, holding only a few pieces of it at a time
+// (TSnapshotText::AssignSource). With kReadAhead a thread of its own reads and inflates the
+// file a few pieces ahead. Fails (naming the file) when the file cannot be opened or its first
+// bytes read; a later fault ends the lines early and shows in lines->SourceStatus(), with the
+// messages of LoadExtendedVolume.
+TStatus OpenExtendedVolumeBody(TPlatform& platform, IUserInterface& ui, TSnapshotText* lines,
+                               const std::string& fileName,
+                               TBodyReading reading = TBodyReading::kReadAhead);
+
 // The test that tells plain text from a compressed file, on the first bytes of a file (only
 // the first 1000 are looked at). An empty text is no binary file.
 bool IsBinaryFile(std::string_view firstBytes);

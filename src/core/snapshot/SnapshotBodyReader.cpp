@@ -15,7 +15,11 @@ std::string_view WithoutFinalSeparator(std::string_view path, char separator) {
   return path;
 }
 
-constexpr size_t kLongestLine = size_t{1} << 20;
+constexpr size_t kLongestLine = TSnapshotText::kLongestStreamedLine;
+
+// Header-like lines before the body marker are few; a text without the marker is not held
+// whole while it is searched for.
+constexpr size_t kLongestSnapshotHead = size_t{16} << 20;
 
 // "." and ".." name no entry of their own; a path holding them would place entries elsewhere.
 bool IsDotName(std::string_view name) { return name == "." || name == ".."; }
@@ -39,9 +43,15 @@ std::string WithFinalSeparator(std::string_view path, char separator) {
 class TBodyReader {
  public:
   TBodyReader(TSnapshotText& lines, TScanControl& control, TTreeFeed& feed, std::string* error)
-      : Lines(lines), Control(control), Feed(feed), Error(error) {}
+      : Lines(lines), Control(control), Feed(feed), Error(error) {
+    // A sink must not hold the tree while the text waits for the disk.
+    Lines.SetBeforeReadingHook([this] { Feed.Yield(); });
+  }
 
-  ~TBodyReader() { Feed.Yield(); }
+  ~TBodyReader() {
+    Lines.SetBeforeReadingHook(nullptr);
+    Feed.Yield();
+  }
 
   bool Run() {
     std::string_view line;
@@ -137,15 +147,18 @@ class TBodyReader {
 
 void SeekSnapshotBody(TSnapshotText& lines) {
   std::string_view first;
+  lines.HoldText(true);
   lines.Rewind();
   if (lines.ReadLine(&first) && !first.empty() && first.front() == '|') {
     bool found = first == kSnapshotBodyMarker;
     std::string_view line;
-    while (!found && lines.ReadLine(&line)) found = line == kSnapshotBodyMarker;
+    while (!found && lines.Position() < kLongestSnapshotHead && lines.ReadLine(&line))
+      found = line == kSnapshotBodyMarker;
     if (!found) lines.Rewind();
   } else {
     lines.Rewind();
   }
+  lines.HoldText(false);
 }
 
 bool FeedFromSnapshotBody(TSnapshotText& lines, TScanControl& control, TTreeFeed& feed,

@@ -21,7 +21,8 @@ namespace tarnfox {
 inline constexpr std::string_view kSnapshotBodyMarker = "|files.v2|";
 
 // Places the cursor on the first body line: after the "|files.v2|" marker when the text starts
-// with header-like lines ("|…"), else at the start.
+// with header-like lines ("|…") and the marker follows within the first 16 MiB, else at the
+// start.
 void SeekSnapshotBody(TSnapshotText& lines);
 
 // Feeds every line from the cursor on; the folders still open at the end are closed. Status

@@ -20,9 +20,56 @@ bool IsTerminator(char c) { return c == '\r' || c == '\n'; }
 }  // namespace
 
 void TSnapshotText::Assign(std::string text) {
+  Clear();
   Text = std::move(text);
   Begin = std::string_view(Text).starts_with(kUtf8Bom) ? kUtf8Bom.size() : 0;
   Rewind();
+}
+
+void TSnapshotText::AssignSource(std::unique_ptr<TTextSource> source) {
+  Clear();
+  Source = std::move(source);
+  BomChecked = false;
+}
+
+TStatus TSnapshotText::SourceStatus() const {
+  return Source && SourceEnded ? Source->Status() : TStatus::Ok();
+}
+
+void TSnapshotText::ReadNextPiece() {
+  if (!Held && LastLineStart > 0) {
+    // The line last read stays, for UnreadLine.
+    Text.erase(0, LastLineStart);
+    Discarded += LastLineStart;
+    Cursor -= LastLineStart;
+    LastLineStart = Begin = 0;
+  }
+  ForgetTerminators();
+  if (BeforeReading) BeforeReading();
+  if (!Source->ReadPiece(&Text)) SourceEnded = true;
+}
+
+void TSnapshotText::ReadUntilLineEnds() {
+  while (!BomChecked) {
+    if (Text.size() >= kUtf8Bom.size() || SourceEnded) {
+      Begin = std::string_view(Text).starts_with(kUtf8Bom) ? kUtf8Bom.size() : 0;
+      Cursor = LastLineStart = Begin;
+      BomChecked = true;
+    } else {
+      ReadNextPiece();
+    }
+  }
+  while (!SourceEnded) {
+    if (Cursor < Text.size()) {
+      if (NextCr == kUnknown || NextCr < Cursor) NextCr = FindByte(Text, Cursor, '\r');
+      if (NextLf == kUnknown || NextLf < Cursor) NextLf = FindByte(Text, Cursor, '\n');
+      const size_t end = std::min(NextCr, NextLf);
+      // A CR at the very end may be the first half of a CR LF.
+      const bool complete = end + 1 < Text.size() || (end + 1 == Text.size() && Text[end] == '\n');
+      if (complete || end - Cursor > kLongestStreamedLine) return;
+    }
+    ReadNextPiece();
+  }
 }
 
 void TSnapshotText::AddLine(std::string_view line) {
@@ -39,23 +86,37 @@ void TSnapshotText::AddLine(std::string_view line) {
 }
 
 void TSnapshotText::Clear() {
+  Source.reset();
+  BeforeReading = nullptr;
+  SourceEnded = false;
+  BomChecked = true;
+  Held = false;
+  Discarded = 0;
   std::string().swap(Text);  // bodies are large: give the memory back, not just the length
   Begin = 0;
   Rewind();
 }
 
 bool TSnapshotText::ReadLine(std::string_view* line) {
+  if (Source) ReadUntilLineEnds();
   const size_t size = Text.size();
   if (Cursor >= size) return false;
   if (NextCr == kUnknown || NextCr < Cursor) NextCr = FindByte(Text, Cursor, '\r');
   if (NextLf == kUnknown || NextLf < Cursor) NextLf = FindByte(Text, Cursor, '\n');
-  const size_t end = std::min(NextCr, NextLf);
+  size_t end = std::min(NextCr, NextLf);
+  if (Source && end == size) {
+    if (SourceEnded && !Source->Status().ok()) {
+      Cursor = size;  // cut off by the fault
+      return false;
+    }
+    if (!SourceEnded) end = Cursor + kLongestStreamedLine + 1;  // overlong: cut
+  }
   *line = std::string_view(Text.data() + Cursor, end - Cursor);
   LastLineStart = Cursor;
   CanUnread = true;
   ++LineNo;
-  if (end == size) {
-    Cursor = size;
+  if (end >= size || (Source && !IsTerminator(Text[end]))) {
+    Cursor = end;
   } else if (Text[end] == '\r' && end + 1 < size && Text[end + 1] == '\n') {
     Cursor = end + 2;
   } else {
@@ -81,7 +142,7 @@ void TSnapshotText::Rewind() {
 }
 
 void TSnapshotText::Seek(size_t position) {
-  position = std::clamp(position, Begin, Text.size());
+  position = std::clamp(position - std::min(position, Discarded), Begin, Text.size());
   if (position >= Cursor) {
     LineNo += LinesBetween(Cursor, position);
   } else {

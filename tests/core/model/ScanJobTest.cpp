@@ -257,36 +257,92 @@ TEST(ScanJobTest, SnapshotTakenOnWindowsLoadsWithItsSeparator) {
   EXPECT_DOUBLE_EQ(tree.TreeMapEntries[2]->DateM(), noon);
 }
 
-// The loader keeps the tree lock over a batch of changes; paused, it must leave the tree to the
-// window, which would otherwise wait for it while the user cannot press Resume.
-TEST(ScanJobTest, APausedLoadHoldsNoTreeLock) {
+// Serves one file whose reading stops after its first `gateAt` bytes until the test opens the
+// gate, so that a load is certainly half-way when the test acts.
+class TGatedFilePlatform : public TPlatformWrapper {
+ public:
+  TGatedFilePlatform(std::string file, size_t gateAt)
+      : TPlatformWrapper(TPlatform::Default()), File(std::move(file)), GateAt(gateAt) {}
+
+  TStatus OpenForRead(const std::string& path, std::unique_ptr<TReadableFile>* file) override {
+    TStatus status = TPlatformWrapper::OpenForRead(path, file);
+    if (status.ok() && path == File) *file = std::make_unique<TGatedFile>(*this, std::move(*file));
+    return status;
+  }
+  void WaitUntilReached() {
+    std::unique_lock lock(Mutex);
+    Changed.wait(lock, [&] { return Reached; });
+  }
+  void OpenGate() {
+    std::lock_guard lock(Mutex);
+    Open = true;
+    Changed.notify_all();
+  }
+
+ private:
+  struct TGatedFile final : TReadableFile {
+    TGatedFile(TGatedFilePlatform& owner, std::unique_ptr<TReadableFile> file)
+        : Owner(owner), File(std::move(file)) {}
+    TStatus Read(void* buffer, size_t size, size_t* bytesRead) override {
+      if (Position >= Owner.GateAt) {
+        std::unique_lock lock(Owner.Mutex);
+        Owner.Reached = true;
+        Owner.Changed.notify_all();
+        Owner.Changed.wait(lock, [&] { return Owner.Open; });
+      } else {
+        size = std::min(size, Owner.GateAt - Position);
+      }
+      TStatus status = File->Read(buffer, size, bytesRead);
+      Position += *bytesRead;
+      return status;
+    }
+    TGatedFilePlatform& Owner;
+    std::unique_ptr<TReadableFile> File;
+    size_t Position = 0;
+  };
+
+  std::string File;
+  size_t GateAt;
+  std::mutex Mutex;
+  std::condition_variable Changed;
+  bool Reached = false, Open = false;
+};
+
+// The loader keeps the tree lock over a batch of changes, and the body is read from the disk as
+// it is loaded; paused, or waiting for the disk, it must leave the tree to the window, which
+// would otherwise wait for it while the user cannot press Resume.
+TEST(ScanJobTest, APausedOrWaitingLoadHoldsNoTreeLock) {
   TTempDir dir;
   std::vector<std::string> body{"|files.v2|", "|/data/"};
   constexpr int kFiles = 200000;
   for (int i = 0; i < kFiles; ++i)
     body.push_back("f" + std::to_string(i) + "|1|2014-01-01 10:00:00.000|2014-01-01 10:00:00.000|32");
   const std::string file = WriteSnapshot(dir, "many.snapshot", body);
-  TTestCore core(dir);
+  TGatedFilePlatform platform(file, 64 * 1024);
+  TTestCore core(dir, platform);
   TTreeModel& tree = core.Core.Tree;
   core.Core.Control.PauseStepMilliseconds = 2;
   std::thread job([&] { RunScanJob(core.Core, file, {}, 2); });
-  // Pause as soon as the first files are in.
-  for (bool loading = false; !loading; std::this_thread::yield()) {
-    std::unique_lock lock(tree.TreeLock, std::try_to_lock);
-    loading = lock.owns_lock() && tree.TreeMapEntries.Count() > 3;
-  }
+
+  const auto expectTreeLeftAlone = [&](const char* state) {
+    int32_t count = 0;
+    for (int i = 0; i < 20; ++i) {
+      std::unique_lock lock(tree.TreeLock, std::try_to_lock);
+      ASSERT_TRUE(lock.owns_lock()) << "the " << state << " loader holds the tree lock";
+      if (i == 0) count = tree.TreeMapEntries.Count();
+      EXPECT_EQ(tree.TreeMapEntries.Count(), count);
+      lock.unlock();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_LT(count, 2 + kFiles) << "the load had not finished";
+  };
+  platform.WaitUntilReached();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // what was read is loaded
+  expectTreeLeftAlone("waiting");
   core.Core.Control.PauseRequested = true;
+  platform.OpenGate();
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  int32_t whilePaused = 0;
-  for (int i = 0; i < 20; ++i) {
-    std::unique_lock lock(tree.TreeLock, std::try_to_lock);
-    ASSERT_TRUE(lock.owns_lock()) << "the paused loader holds the tree lock";
-    if (i == 0) whilePaused = tree.TreeMapEntries.Count();
-    EXPECT_EQ(tree.TreeMapEntries.Count(), whilePaused);
-    lock.unlock();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  EXPECT_LT(whilePaused, 2 + kFiles);  // the load had not finished
+  expectTreeLeftAlone("paused");
   core.Core.Control.PauseRequested = false;
   job.join();
   EXPECT_EQ(tree.TreeMapEntries.Count(), 2 + kFiles);
