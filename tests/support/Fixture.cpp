@@ -15,9 +15,13 @@ namespace fs = std::filesystem;
 
 namespace tarnfox::testing {
 
-TTempDir::TTempDir() {
+TTempDir::TTempDir() : TTempDir([] {
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tarnfox-test-XXXXXX";
+  return std::string(tmp && *tmp ? tmp : "/tmp");
+}()) {}
+
+TTempDir::TTempDir(const std::string& base) {
+  std::string pattern = base + "/tarnfox-test-XXXXXX";
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   Root = pattern;
 }

@@ -10,6 +10,7 @@ namespace tarnfox::testing {
 class TTempDir {
  public:
   TTempDir();  // creates a new folder under $TMPDIR or /tmp
+  explicit TTempDir(const std::string& base);  // ... under `base`
   ~TTempDir();
   TTempDir(const TTempDir&) = delete;
   TTempDir& operator=(const TTempDir&) = delete;

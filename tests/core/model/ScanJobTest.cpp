@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -9,6 +10,7 @@
 #include "core/model/ScanJob.h"
 #include "core/snapshot/ExtendedVolume.h"
 #include "core/snapshot/SnapshotFiles.h"
+#include "core/support/DateTime.h"
 #include "support/Fixture.h"
 #include "support/GatedPlatform.h"
 #include "support/SnapshotFixture.h"
@@ -101,6 +103,34 @@ TEST(ScanJobTest, ScanSnapshotAndLoadGiveTheSameTree) {
       EXPECT_EQ(load.Core.Tree.DirectoryEntries[i]->ModifiedCount, 1);
   }
   EXPECT_TRUE(scan.UI.TakeMessages().empty());
+}
+
+// tmpfs keeps dates past year 9999 (ext4 stops at 2446); one such file must not make the
+// whole snapshot unloadable.
+TEST(ScanJobTest, AFileDatedAfterYear9999ScansIntoASnapshotThatLoads) {
+  constexpr int64_t kYear10000 = 253402300800;
+  if (!TPlatform::Default().DirectoryExists("/dev/shm")) GTEST_SKIP() << "no /dev/shm";
+  TTempDir tmpfs("/dev/shm");
+  tmpfs.File("data/far future.txt", 5, kYear10000);
+  tmpfs.File("data/near.txt", 7, 1400000000);
+  TFileTime stored;
+  ASSERT_TRUE(TPlatform::Default()
+                  .GetItemInfo(tmpfs / "data/far future.txt", nullptr, nullptr, nullptr, &stored)
+                  .ok());
+  if (stored.Seconds != kYear10000) GTEST_SKIP() << "/dev/shm does not keep year 10000";
+
+  TTempDir dir;
+  TTestCore scan(dir);
+  ASSERT_TRUE(RunScanJob(scan.Core, tmpfs / "data", {}, 5).Started);
+  TTestCore load(dir);
+  const TScanJobResult loaded = RunScanJob(load.Core, scan.Core.CurrentSnapshotFile, {}, 5);
+  EXPECT_EQ(loaded.LoadError, "");
+  ASSERT_EQ(load.Core.Tree.TreeMapEntries.Count(), 4);
+  std::vector<std::string> dates;
+  for (int32_t i = 2; i < 4; ++i)
+    dates.push_back(DateTimeToStrX(load.Core.Tree.TreeMapEntries[i]->DateM()).substr(0, 10));
+  std::sort(dates.begin(), dates.end());
+  EXPECT_EQ(dates, (std::vector<std::string>{"2014-05-13", "9999-12-31"}));
 }
 
 TEST(ScanJobTest, ANewScanDeletesOnlyATemporarySnapshotAsTheCurrentOne) {
