@@ -59,6 +59,13 @@ struct TListingItem {
   TFileTime LastWriteTime;
 };
 
+struct TItemStat {
+  uint64_t Device = 0;
+  uint64_t Inode = 0;
+  uint32_t Mode = 0;  // file type and permission bits, as st_mode
+  uint32_t OwnerId = 0;
+};
+
 // Returns false to stop the listing early.
 using TListingCallback = std::function<bool(const TListingItem&)>;
 
@@ -145,6 +152,16 @@ class TPlatform {
   virtual bool IsFolderWritableByUser(const std::string& folder) = 0;
   // Processes whose executable has this base name, the calling one included.
   virtual int RunningProcessCount(const std::string& executableBaseName) = 0;
+
+  // Identity, type and owner of one path, without following a final link.
+  virtual TStatus StatItem(const std::string& path, TItemStat* stat) = 0;
+  // Creates a file that must not exist yet (an existing name fails with EEXIST, also a
+  // dangling link), readable and writable by its owner only, holding `contents` on the disk
+  // when this returns. A failure leaves no file behind.
+  virtual TStatus CreateNewFile(const std::string& path, std::string_view contents) = 0;
+  // Creates one folder that only its owner may enter (mode 0700); EEXIST when the name exists.
+  virtual TStatus CreatePrivateFolder(const std::string& path) = 0;
+  virtual uint32_t UserId() = 0;
 };
 
 // Forwards every call to another platform; tests derive from it and override the one call that
@@ -201,6 +218,16 @@ class TPlatformWrapper : public TPlatform {
   int RunningProcessCount(const std::string& executableBaseName) override {
     return Target.RunningProcessCount(executableBaseName);
   }
+  TStatus StatItem(const std::string& path, TItemStat* stat) override {
+    return Target.StatItem(path, stat);
+  }
+  TStatus CreateNewFile(const std::string& path, std::string_view contents) override {
+    return Target.CreateNewFile(path, contents);
+  }
+  TStatus CreatePrivateFolder(const std::string& path) override {
+    return Target.CreatePrivateFolder(path);
+  }
+  uint32_t UserId() override { return Target.UserId(); }
 
  protected:
   TPlatform& Target;

@@ -528,6 +528,43 @@ class LinuxPlatform final : public TPlatform {
     ::closedir(proc);
     return count;
   }
+
+  TStatus StatItem(const std::string& path, TItemStat* stat) override {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return TStatus::FromErrno(errno, "stat", path);
+    stat->Device = st.st_dev;
+    stat->Inode = st.st_ino;
+    stat->Mode = st.st_mode;
+    stat->OwnerId = st.st_uid;
+    return TStatus::Ok();
+  }
+
+  TStatus CreateNewFile(const std::string& path, std::string_view contents) override {
+    FileDescriptor file(
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (file.get() < 0) return TStatus::FromErrno(errno, "create", path);
+    for (size_t written = 0; written < contents.size();) {
+      const ssize_t n = ::write(file.get(), contents.data() + written, contents.size() - written);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return RemoveAfterFailure(path, n < 0 ? errno : ENOSPC, "write");
+      written += static_cast<size_t>(n);
+    }
+    if (::fsync(file.get()) != 0) return RemoveAfterFailure(path, errno, "write");
+    return TStatus::Ok();
+  }
+
+  TStatus CreatePrivateFolder(const std::string& path) override {
+    if (::mkdir(path.c_str(), 0700) != 0) return TStatus::FromErrno(errno, "create folder", path);
+    return TStatus::Ok();
+  }
+
+  uint32_t UserId() override { return ::getuid(); }
+
+ private:
+  static TStatus RemoveAfterFailure(const std::string& path, int error, std::string_view what) {
+    ::unlink(path.c_str());
+    return TStatus::FromErrno(error, what, path);
+  }
 };
 
 }  // namespace
