@@ -64,6 +64,7 @@ struct TItemStat {
   uint64_t Inode = 0;
   uint32_t Mode = 0;  // file type and permission bits, as st_mode
   uint32_t OwnerId = 0;
+  int64_t Size = 0;
 };
 
 // Returns false to stop the listing early.
@@ -162,6 +163,23 @@ class TPlatform {
   // Creates one folder that only its owner may enter (mode 0700); EEXIST when the name exists.
   virtual TStatus CreatePrivateFolder(const std::string& path) = 0;
   virtual uint32_t UserId() = 0;
+
+  // File operations (PlatformFileOperations.cpp). None of them follows a final link.
+  //
+  // Copies a regular file to `target`, which must not exist yet (EEXIST, also for a dangling
+  // link): its bytes, then its permission bits and last-write time; the copy is on the disk
+  // when this returns. `onProgress` gets the bytes copied so far after each piece and stops
+  // the copy (ECANCELED) by returning false. Any failure removes the target again.
+  virtual TStatus CopyFileContents(const std::string& source, const std::string& target,
+                                   const std::function<bool(int64_t)>& onProgress);
+  // Creates the link `target` with the text of the link `source`.
+  virtual TStatus CopySymlink(const std::string& source, const std::string& target);
+  // Gives folder `target` the permission bits and last-write time of folder `source`.
+  virtual TStatus CopyFolderAttributes(const std::string& source, const std::string& target);
+  // Removes an empty folder.
+  virtual TStatus RemoveFolder(const std::string& path);
+  // Appends to a file, creating it when missing (*created tells which).
+  virtual TStatus AppendToFile(const std::string& path, std::string_view bytes, bool* created);
 };
 
 // Forwards every call to another platform; tests derive from it and override the one call that
@@ -228,6 +246,20 @@ class TPlatformWrapper : public TPlatform {
     return Target.CreatePrivateFolder(path);
   }
   uint32_t UserId() override { return Target.UserId(); }
+  TStatus CopyFileContents(const std::string& source, const std::string& target,
+                           const std::function<bool(int64_t)>& onProgress) override {
+    return Target.CopyFileContents(source, target, onProgress);
+  }
+  TStatus CopySymlink(const std::string& source, const std::string& target) override {
+    return Target.CopySymlink(source, target);
+  }
+  TStatus CopyFolderAttributes(const std::string& source, const std::string& target) override {
+    return Target.CopyFolderAttributes(source, target);
+  }
+  TStatus RemoveFolder(const std::string& path) override { return Target.RemoveFolder(path); }
+  TStatus AppendToFile(const std::string& path, std::string_view bytes, bool* created) override {
+    return Target.AppendToFile(path, bytes, created);
+  }
 
  protected:
   TPlatform& Target;

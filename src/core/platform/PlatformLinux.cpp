@@ -536,6 +536,7 @@ class LinuxPlatform final : public TPlatform {
     stat->Inode = st.st_ino;
     stat->Mode = st.st_mode;
     stat->OwnerId = st.st_uid;
+    stat->Size = st.st_size;
     return TStatus::Ok();
   }
 
