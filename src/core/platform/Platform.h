@@ -178,6 +178,9 @@ class TPlatform {
   virtual TStatus CopyFolderAttributes(const std::string& source, const std::string& target);
   // Removes an empty folder.
   virtual TStatus RemoveFolder(const std::string& path);
+  // Gives the owner of a folder the right to list and change it, so that its contents can be
+  // removed (a read-only folder, as package caches make them).
+  virtual TStatus AllowOwnerToChange(const std::string& folder);
   // Appends to a file, creating it when missing (*created tells which).
   virtual TStatus AppendToFile(const std::string& path, std::string_view bytes, bool* created);
 };
@@ -257,6 +260,9 @@ class TPlatformWrapper : public TPlatform {
     return Target.CopyFolderAttributes(source, target);
   }
   TStatus RemoveFolder(const std::string& path) override { return Target.RemoveFolder(path); }
+  TStatus AllowOwnerToChange(const std::string& folder) override {
+    return Target.AllowOwnerToChange(folder);
+  }
   TStatus AppendToFile(const std::string& path, std::string_view bytes, bool* created) override {
     return Target.AppendToFile(path, bytes, created);
   }

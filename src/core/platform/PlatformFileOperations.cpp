@@ -148,6 +148,15 @@ TStatus TPlatform::RemoveFolder(const std::string& path) {
   return TStatus::Ok();
 }
 
+TStatus TPlatform::AllowOwnerToChange(const std::string& folder) {
+  struct stat st;
+  if (::lstat(folder.c_str(), &st) != 0) return Failed(errno, "stat", folder);
+  if ((st.st_mode & S_IRWXU) == S_IRWXU) return TStatus::Ok();
+  if (::chmod(folder.c_str(), (st.st_mode & 07777) | S_IRWXU) != 0)
+    return Failed(errno, "set permissions of", folder);
+  return TStatus::Ok();
+}
+
 TStatus TPlatform::AppendToFile(const std::string& path, std::string_view bytes, bool* created) {
   *created = false;
   TDescriptor file(OpenForAppend(path, created));
