@@ -34,6 +34,7 @@
 #include "core/support/FileNames.h"
 #include "core/snapshot/SnapshotCatalogue.h"
 #include "gui/OperationGuard.h"
+#include "gui/fileops/FileOperationPanel.h"
 #include "gui/compare/CompareSnapshotsView.h"
 #include "gui/stats/FileStatisticsView.h"
 #include "gui/stats/FolderStatisticsView.h"
@@ -145,6 +146,7 @@ void TFormMain::FormCreate() {
   BuildSaveSnapshotPanel();
   BuildSettingsPanel();
   BuildHoverMenu();
+  BuildFileOperationPanel();
   BuildMenus();
 
   ApplicationSettings = new TTavlinProject(this, Platform, Ui, Options.AppSettingsPath,
@@ -491,8 +493,36 @@ void TFormMain::BuildHoverMenu() {
   panelHoverMenu = new THoverMenu(Platform, [this](const QString& name) { ShowPage(name); }, this);
 }
 
+void TFormMain::BuildFileOperationPanel() {
+  cpanelFileOperation = new TFileOperationPanel(*this, this);
+  cpanelFileOperation->setWindowFlag(Qt::Tool);
+}
+
+void TFormMain::miCopyMoveDeleteFilesClick(QObject* sender) {
+  const QString name = sender ? sender->objectName() : QString();
+  const int mode = name == "miCopyFiles"   ? TFileOperationPanel::kCopy
+                   : name == "miMoveFiles" ? TFileOperationPanel::kMove
+                   : name == "miDeleteFiles" ? TFileOperationPanel::kDelete
+                                             : -1;
+  const std::string current = TreeMapView->Layout->Selection.CurrentItemPath;
+  if (mode >= 0 && current.empty()) {
+    PopupMsg("Point at a file or folder in the treemap first");
+    return;
+  }
+  cpanelFileOperation->ShowFileOperationPanel(mode, {QString::fromStdString(current)});
+}
+
 void TFormMain::BuildMenus() {
   QMenu* file = menuBar()->addMenu("&File");
+  for (auto [name, text] : {std::pair{"miCopyFiles", "Copy file/folder..."},
+                            std::pair{"miMoveFiles", "Move file/folder to..."},
+                            std::pair{"miDeleteFiles", "Delete file/folder"}}) {
+    QAction* action = file->addAction(text);
+    action->setObjectName(name);
+    connect(action, &QAction::triggered, this,
+            [this, action] { miCopyMoveDeleteFilesClick(action); });
+  }
+  file->addSeparator();
   QAction* quit = file->addAction("E&xit");
   connect(quit, &QAction::triggered, this, &QWidget::close);
   QMenu* view = menuBar()->addMenu("&View");

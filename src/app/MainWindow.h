@@ -82,6 +82,9 @@ class TFormMain : public QMainWindow, public IViewHost {
 
   // Page switching by the sender's object name (menu item or view button).
   void miToolsMenuGenericClick(QObject* sender);
+  // "Copy file/folder...", "Move file/folder to...", "Delete file/folder": the panel for the
+  // treemap's current item.
+  void miCopyMoveDeleteFilesClick(QObject* sender);
   void ShowSettingsPanel(const QString& page);
   void bTreeMap_SaveAsSnapshotClick();
   void btnSaveSnapshotNowClick();
@@ -123,6 +126,7 @@ class TFormMain : public QMainWindow, public IViewHost {
   QLineEdit* edSaveSnapshotComment = nullptr;
   QPushButton* btnSaveSnapshotNow = nullptr;
   QFrame* panelSettings = nullptr;
+  class TFileOperationPanel* cpanelFileOperation = nullptr;
   QTabWidget* pcSettings = nullptr;
   QLineEdit* edSnapshotsDirectory = nullptr;
   QLineEdit* edLastTreeMapTab = nullptr;
@@ -159,6 +163,7 @@ class TFormMain : public QMainWindow, public IViewHost {
   void BuildSaveSnapshotPanel();
   void BuildSettingsPanel();
   void BuildHoverMenu();
+  void BuildFileOperationPanel();
   void BuildMenus();
   void CentreFloatingPanel(QWidget* panel);
   void ShowTreeViewPage(QWidget* page);

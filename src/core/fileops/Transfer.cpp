@@ -53,6 +53,11 @@ std::string PartialName(const std::string& target) {
   return Joined(folder, ".~" + name + ".tarnfox-partial");
 }
 
+std::string TargetOf(const TTransferPlan& plan, const std::string& source) {
+  return Joined(plan.Destination,
+                plan.TargetName.empty() ? ExtractFileName(source) : plan.TargetName);
+}
+
 class TPlanner {
  public:
   TPlanner(TPlatform& platform, TTransferPlan& plan) : Platform(platform), Plan(plan) {}
@@ -106,7 +111,7 @@ class TRunner {
         Fail(source, TStatus::Error("the destination lies inside it"));
         continue;
       }
-      Item(source, Joined(Plan.Destination, ExtractFileName(source)));
+      Item(source, TargetOf(Plan, source));
       if (Result.Cancelled) break;
     }
     return Result;
@@ -295,15 +300,17 @@ class TRunner {
 }  // namespace
 
 TTransferPlan PlanTransfer(TPlatform& platform, TTransferKind kind,
-                           std::vector<std::string> sources, std::string destination) {
+                           std::vector<std::string> sources, std::string destination,
+                           std::string targetName) {
   TTransferPlan plan;
   plan.Kind = kind;
+  plan.TargetName = sources.size() == 1 ? std::move(targetName) : std::string();
   plan.Destination = WithoutFinalSlash(std::move(destination));
   for (std::string& source : sources) source = WithoutFinalSlash(std::move(source));
   plan.Sources = std::move(sources);
   TPlanner planner(platform, plan);
   for (const std::string& source : plan.Sources)
-    planner.Item(source, Joined(plan.Destination, ExtractFileName(source)), true);
+    planner.Item(source, TargetOf(plan, source), true);
   return plan;
 }
 

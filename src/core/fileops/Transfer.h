@@ -51,6 +51,7 @@ struct TTransferPlan {
   TTransferKind Kind = TTransferKind::Copy;
   std::vector<std::string> Sources;  // full paths, no final "/"
   std::string Destination;           // the folder the sources go into, no final "/"
+  std::string TargetName;            // with one source: its name there; empty keeps its own
   int64_t TotalBytes = 0;            // of the files and links below the sources
   int64_t TotalFiles = 0;
   std::vector<TTransferConflict> Conflicts;
@@ -73,7 +74,8 @@ struct TTransferResult {
 // Looks at the sources and at what their targets would be. Sources that do not exist are left
 // to RunTransfer, which reports them.
 TTransferPlan PlanTransfer(TPlatform& platform, TTransferKind kind,
-                           std::vector<std::string> sources, std::string destination);
+                           std::vector<std::string> sources, std::string destination,
+                           std::string targetName = {});
 
 // Carries a plan out. The status line A of `control` names the item being transferred; pause
 // and cancel are honoured between two files and within a large file. `log` (optional) gets a
