@@ -59,6 +59,22 @@ struct TListingItem {
   TFileTime LastWriteTime;
 };
 
+// Which file a path names, following links: two paths name the same file (or folder) exactly
+// when their identities are equal, whatever their texts.
+struct TFileIdentity {
+  uint64_t Device = 0;
+  uint64_t Inode = 0;
+  bool operator==(const TFileIdentity&) const = default;
+};
+
+// What a path names, links followed: the content comparisons judge the file a name opens.
+struct TFileState {
+  TFileIdentity Identity;
+  bool IsRegularFile = false;
+  int64_t Size = 0;
+  TFileTime LastWriteTime;
+};
+
 // Returns false to stop the listing early.
 using TListingCallback = std::function<bool(const TListingItem&)>;
 
@@ -125,6 +141,14 @@ class TPlatform {
   virtual TStatus OpenForReplace(const std::string& path, std::unique_ptr<TWritableFile>* file) = 0;
   // An anonymous scratch file in the given folder.
   virtual TStatus OpenSpoolFile(const std::string& folder, std::unique_ptr<TSpoolFile>* file) = 0;
+  // Opens a regular file that is read once from start to end (a content comparison), following
+  // links, and tells the system so that it reads ahead. Other programs may go on reading and
+  // writing the file. *size is its length when opened. Anything but a regular file (a pipe, a
+  // device, a folder) is refused without waiting for a writer.
+  virtual TStatus OpenForSequentialRead(const std::string& path,
+                                        std::unique_ptr<TReadableFile>* file, int64_t* size);
+  // Identity, kind, size and last-write time of what the path names, following links.
+  virtual TStatus GetFileState(const std::string& path, TFileState* state);
 
   // Free bytes of the file system holding the path (all of them, not the caller's quota).
   virtual std::optional<int64_t> FreeBytes(const std::string& path) = 0;
@@ -181,6 +205,13 @@ class TPlatformWrapper : public TPlatform {
   }
   TStatus OpenSpoolFile(const std::string& folder, std::unique_ptr<TSpoolFile>* file) override {
     return Target.OpenSpoolFile(folder, file);
+  }
+  TStatus OpenForSequentialRead(const std::string& path, std::unique_ptr<TReadableFile>* file,
+                                int64_t* size) override {
+    return Target.OpenForSequentialRead(path, file, size);
+  }
+  TStatus GetFileState(const std::string& path, TFileState* state) override {
+    return Target.GetFileState(path, state);
   }
   std::optional<int64_t> FreeBytes(const std::string& path) override {
     return Target.FreeBytes(path);
