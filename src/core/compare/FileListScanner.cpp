@@ -61,6 +61,10 @@ void TScan::CompilePatterns() {
 void TScan::PrepareFolders() {
   dirsAr_include.clear();
   dirsAr_exclude.clear();
+  if (pathsIsOneFolder) {
+    if (!paths.empty()) dirsAr_include.push_back(ForceTrailingBackslash(paths));
+    return;
+  }
   for (const std::string& item : ParseInclusionExclusion(paths)) {
     const std::string_view trimmed = Trim(item);
     dirsAr_include.push_back(trimmed.empty() ? std::string() : ForceTrailingBackslash(trimmed));
@@ -192,6 +196,7 @@ void TThreadScanX::Init(const std::string& folders, bool recursive,
 void TThreadScanX::Execute() {
   TScan scan(Platform, &Control);
   scan.paths = Folders;
+  scan.pathsIsOneFolder = OneFolder;
   scan.flagRecursive = Recursive;
   scan.CallBack1 = PerFolder;
   scan.UnitFsMinSize = MinSize;

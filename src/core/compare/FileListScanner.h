@@ -68,6 +68,9 @@ class TScan {
   std::vector<std::string> dirsAr_include;  // each with a trailing "/"; emptied items skipped
   std::vector<std::string> dirsAr_exclude;  // given with a leading "-", with a trailing "/"
   std::string paths;                        // folders separated by ";"; "-FOLDER" leaves one out
+  // `paths` names one folder as it stands, ";" and a leading "-" included: a folder typed or
+  // dropped by the user is never split into a list.
+  bool pathsIsOneFolder = false;
   bool flagRecursive = true;
   int64_t UnitFsMinSize = 0, UnitFsMaxSize = 0;  // 0 (or less): no bound
   TDateTime UnitFsMinDate = 0, UnitFsMaxDate = 0;  // 0.1 or less: no bound
@@ -107,6 +110,8 @@ class TThreadScanX {
   void Init(const std::string& folders, bool recursive,
             std::function<void(const std::string&)> perFolder, const std::string& inclusions,
             const std::string& exclusions, int64_t minSize, int64_t maxSize);
+  // Init's folders are one folder, not a ";" list (the folder comparison's left folder).
+  void SetOneFolder(bool oneFolder) { OneFolder = oneFolder; }
   void Execute();
 
   std::unique_ptr<TObjectListX<TFileType>> tempFilesAr;
@@ -117,6 +122,7 @@ class TThreadScanX {
   TScanControl& Control;
   std::string Folders, Inclusions, Exclusions;
   bool Recursive = true;
+  bool OneFolder = false;
   std::function<void(const std::string&)> PerFolder;
   int64_t MinSize = 0, MaxSize = 0;
 };
