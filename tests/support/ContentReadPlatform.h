@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,13 +19,13 @@ class TContentReadPlatform : public TPlatformWrapper {
  public:
   TContentReadPlatform() : TPlatformWrapper(TPlatform::Default()) {}
 
-  TStatus OpenForSequentialRead(const std::string& path, std::unique_ptr<TReadableFile>* file,
-                                int64_t* size) override {
+  TStatus OpenForSequentialRead(const std::string& path, std::unique_ptr<TSequentialFile>* file,
+                                TFileState* state) override {
     ++Opens;
     if (!FailOpen.empty() && path.find(FailOpen) != std::string::npos)
       return TStatus::FromErrno(EACCES, "open", path);
-    std::unique_ptr<TReadableFile> real;
-    if (TStatus s = Target.OpenForSequentialRead(path, &real, size); !s.ok()) return s;
+    std::unique_ptr<TSequentialFile> real;
+    if (TStatus s = Target.OpenForSequentialRead(path, &real, state); !s.ok()) return s;
     const bool failing = !FailRead.empty() && path.find(FailRead) != std::string::npos;
     *file = std::make_unique<TCountingFile>(std::move(real), *this, failing ? path : "");
     return TStatus::Ok();
@@ -49,11 +50,12 @@ class TContentReadPlatform : public TPlatformWrapper {
   std::string FailOpen;  // opening a path containing this fails
   std::string FailRead;  // reading a path containing this fails after its first block
   size_t FailAfterBytes = 4194304;
+  std::function<void()> OnRead;  // after every read, on the reading thread
 
  private:
-  class TCountingFile : public TReadableFile {
+  class TCountingFile : public TSequentialFile {
    public:
-    TCountingFile(std::unique_ptr<TReadableFile> real, TContentReadPlatform& owner,
+    TCountingFile(std::unique_ptr<TSequentialFile> real, TContentReadPlatform& owner,
                   std::string failPath)
         : Real(std::move(real)), Owner(owner), FailPath(std::move(failPath)) {}
     TStatus Read(void* buffer, size_t size, size_t* bytesRead) override {
@@ -65,11 +67,13 @@ class TContentReadPlatform : public TPlatformWrapper {
       ++Owner.Reads;
       Owner.BytesRead += static_cast<int64_t>(*bytesRead);
       Done += *bytesRead;
+      if (Owner.OnRead) Owner.OnRead();
       return s;
     }
+    TStatus GetState(TFileState* state) override { return Real->GetState(state); }
 
    private:
-    std::unique_ptr<TReadableFile> Real;
+    std::unique_ptr<TSequentialFile> Real;
     TContentReadPlatform& Owner;
     const std::string FailPath;
     size_t Done = 0;

@@ -77,17 +77,18 @@ void TThreadCompareX::Execute() {
 TFileCompareResult TThreadCompareX::CompareEntry(const TFileEntryCompare& entry) {
   const std::string right = RightFileName(entry, scanned_directory_LEFT, scanned_directory_RIGHT);
   if (right.empty()) return FC_ACCESS_VIOLATION;
-  if (!Platform.FileExists(right)) return FC_RIGHT_MISSING;
+  // One look at the right file answers existence, length and time, which is most of the work
+  // of a pair the cache knows.
   TFileState state;
-  if (!Platform.GetFileState(right, &state).ok()) return FC_ACCESS_VIOLATION;
+  if (!Platform.GetFileState(right, &state).ok() || state.IsDirectory) return FC_RIGHT_MISSING;
   if (state.Size != entry.Size) return FC_SIZE_DIFFERENT;
-  return CompareWithCache(entry.FullFileName(), right);
+  return CompareWithCache(entry.FullFileName(), right, state.LastWriteTime);
 }
 
 TFileCompareResult TThreadCompareX::CompareWithCache(const std::string& left,
-                                                     const std::string& right) {
+                                                     const std::string& right,
+                                                     const TCacheTime& rightTime) {
   const TCacheTime leftTime = TCompareCache::CurrentTime(Platform, left);
-  const TCacheTime rightTime = TCompareCache::CurrentTime(Platform, right);
   if (Cache) {
     const TFileCompareResult cached =
         Cache->CompareFilesFromCache(left, right, leftTime, rightTime);
@@ -98,16 +99,20 @@ TFileCompareResult TThreadCompareX::CompareWithCache(const std::string& left,
   }
   ++ContentsRead;
   std::string total;
-  TFileCompareResult result =
-      Comparer.CompareContents(left, right, [&](int64_t done, int64_t size) {
+  TComparedStates states;
+  TFileCompareResult result = Comparer.CompareContents(
+      left, right,
+      [&](int64_t done, int64_t size) {
         if (total.empty()) total = Megabytes(size) + " Mb";
         Control.SetThreadStatusB("processed " + Megabytes(done) + " Mb of " + total);
-      });
+      },
+      &states);
   if (result == FC_FILE_MISSING)
     result = Platform.FileExists(right) ? FC_ACCESS_VIOLATION : FC_RIGHT_MISSING;
-  // An outcome about contents that changed while they were read describes neither version.
-  if (Cache && SameTime(leftTime, TCompareCache::CurrentTime(Platform, left)) &&
-      SameTime(rightTime, TCompareCache::CurrentTime(Platform, right)))
+  // An outcome about contents that changed after the times were taken, or while they were
+  // read, describes neither version.
+  if (Cache && states.Unchanged() && SameTime(leftTime, states.Opened1.LastWriteTime) &&
+      SameTime(rightTime, states.Opened2.LastWriteTime))
     Cache->AddCompareCacheLine(left, right, result, leftTime, rightTime);
   return result;
 }
@@ -137,14 +142,14 @@ TStatus DeleteIdenticalLeftFile(TPlatform& platform, TContentComparer& comparer,
   TFileCompareResult verdict =
       cache ? cache->CompareFilesFromCache(left, right, leftTime, rightTime) : FC_CACHE_MISS;
   if (verdict == FC_CACHE_MISS) {
-    verdict = comparer.CompareContents(left, right);
-    TFileState leftAfter, rightAfter;
-    const bool unchanged = platform.GetFileState(left, &leftAfter).ok() &&
-                           platform.GetFileState(right, &rightAfter).ok() &&
-                           SameTime(leftTime, leftAfter.LastWriteTime) &&
-                           SameTime(rightTime, rightAfter.LastWriteTime) &&
-                           leftAfter.Size == leftState.Size && rightAfter.Size == rightState.Size;
-    if (!unchanged) return TStatus::Error(left + " or " + right + " changed while compared");
+    TComparedStates states;
+    verdict = comparer.CompareContents(left, right, {}, &states);
+    const bool unchanged = states.Unchanged() && states.Opened1.Identity == leftState.Identity &&
+                           states.Opened2.Identity == rightState.Identity &&
+                           SameTime(leftTime, states.Opened1.LastWriteTime) &&
+                           SameTime(rightTime, states.Opened2.LastWriteTime);
+    if (verdict == FC_IDENTICAL && !unchanged)
+      return TStatus::Error(left + " or " + right + " changed while compared");
   }
   if (verdict != FC_IDENTICAL)
     return TStatus::Error(left + " is no longer identical to " + right + " (" +

@@ -80,7 +80,8 @@ class TThreadCompareX {
 
  private:
   TFileCompareResult CompareEntry(const TFileEntryCompare& entry);
-  TFileCompareResult CompareWithCache(const std::string& left, const std::string& right);
+  TFileCompareResult CompareWithCache(const std::string& left, const std::string& right,
+                                      const TCacheTime& rightTime);
 
   TPlatform& Platform;
   TScanControl& Control;

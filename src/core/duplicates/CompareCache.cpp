@@ -14,14 +14,17 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";
 constexpr std::string_view kNoTime = "1899-12-30 00:00:00.000";
 
 void AppendPath(std::string& out, std::string_view path) {
-  for (const char c : path) {
-    switch (c) {
+  for (;;) {
+    const size_t special = path.find_first_of("%|\r\n");
+    out.append(path.substr(0, special));
+    if (special == std::string_view::npos) return;
+    switch (path[special]) {
       case '%': out += "%25"; break;
       case '|': out += "%7C"; break;
       case '\r': out += "%0D"; break;
-      case '\n': out += "%0A"; break;
-      default: out += c;
+      default: out += "%0A"; break;
     }
+    path.remove_prefix(special + 1);
   }
 }
 

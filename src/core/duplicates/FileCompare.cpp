@@ -1,13 +1,12 @@
 #include "core/duplicates/FileCompare.h"
 
-#include <condition_variable>
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <exception>
-#include <thread>
 
 #include "core/duplicates/CompareCache.h"
 #include "core/support/Text.h"
-#include "core/support/ThreadAnnotations.h"
 
 namespace tarnfox {
 
@@ -53,125 +52,89 @@ TStatus ReadFull(TReadableFile& file, unsigned char* buffer, size_t size, size_t
 
 }  // namespace
 
-// Reads one block of the second file while the owner reads the first file's block. One job at a
-// time: Post, then Wait before the next Post.
-class TContentComparer::TSecondReader {
- public:
-  TSecondReader() : Thread([this] { Serve(); }) {}
-  ~TSecondReader() {
-    {
-      TMutexLock lock(Mutex);
-      Quit = true;
-    }
-    Changed.notify_all();
-    Thread.join();
-  }
-
-  void Post(TReadableFile* file, unsigned char* buffer, size_t size) EXCLUDES(Mutex) {
-    {
-      TMutexLock lock(Mutex);
-      JobFile = file;
-      JobBuffer = buffer;
-      JobSize = size;
-      Pending = true;
-    }
-    Changed.notify_all();
-  }
-
-  TStatus Wait(size_t* count) EXCLUDES(Mutex) {
-    TMutexLock lock(Mutex);
-    lock.Wait(Changed, [&]() REQUIRES(Mutex) { return !Pending; });
-    *count = JobCount;
-    return JobStatus;
-  }
-
- private:
-  void Serve() EXCLUDES(Mutex) {
-    for (;;) {
-      TReadableFile* file = nullptr;
-      unsigned char* buffer = nullptr;
-      size_t size = 0;
-      {
-        TMutexLock lock(Mutex);
-        lock.Wait(Changed, [&]() REQUIRES(Mutex) { return Pending || Quit; });
-        if (Quit) return;
-        file = JobFile;
-        buffer = JobBuffer;
-        size = JobSize;
-      }
-      size_t count = 0;
-      TStatus status = ReadFull(*file, buffer, size, &count);
-      {
-        TMutexLock lock(Mutex);
-        JobCount = count;
-        JobStatus = std::move(status);
-        Pending = false;
-      }
-      Changed.notify_all();
-    }
-  }
-
-  TMutex Mutex;
-  std::condition_variable Changed;
-  bool Pending GUARDED_BY(Mutex) = false;
-  bool Quit GUARDED_BY(Mutex) = false;
-  TReadableFile* JobFile GUARDED_BY(Mutex) = nullptr;
-  unsigned char* JobBuffer GUARDED_BY(Mutex) = nullptr;
-  size_t JobSize GUARDED_BY(Mutex) = 0;
-  size_t JobCount GUARDED_BY(Mutex) = 0;
-  TStatus JobStatus GUARDED_BY(Mutex);
-  std::thread Thread;
-};
-
 TContentComparer::TContentComparer(TPlatform& platform, TScanControl& control)
     : Platform(platform), Control(control) {}
 
 TContentComparer::~TContentComparer() = default;
 
-bool TContentComparer::ReadBlocks(TReadableFile& file1, TReadableFile& file2, size_t* count1,
-                                  size_t* count2) {
-  if (!BufferA) {
-    BufferA = std::make_unique<unsigned char[]>(kComparisonBlockSize);
-    BufferB = std::make_unique<unsigned char[]>(kComparisonBlockSize);
-    Reader = std::make_unique<TSecondReader>();
-  }
-  Reader->Post(&file2, BufferB.get(), kComparisonBlockSize);
-  TStatus first = ReadFull(file1, BufferA.get(), kComparisonBlockSize, count1);
-  TStatus second = Reader->Wait(count2);
-  if (!first.ok()) Failure = std::move(first);
-  else if (!second.ok()) Failure = std::move(second);
-  else return true;
-  return false;
+bool TComparedStates::Unchanged() const {
+  auto same = [](const TFileState& a, const TFileState& b) {
+    return a.Identity == b.Identity && a.Size == b.Size &&
+           a.LastWriteTime.Seconds == b.LastWriteTime.Seconds &&
+           a.LastWriteTime.Nanoseconds == b.LastWriteTime.Nanoseconds;
+  };
+  return Valid && same(Opened1, Read1) && same(Opened2, Read2);
 }
 
 TFileCompareResult TContentComparer::CompareContents(const std::string& file1,
                                                      const std::string& file2,
-                                                     const TProgress& onBlock) {
+                                                     const TProgress& onBlock,
+                                                     TComparedStates* states) {
   Failure = TStatus::Ok();
-  if (!Platform.FileExists(file1) || !Platform.FileExists(file2)) return FC_FILE_MISSING;
-  std::unique_ptr<TReadableFile> f1, f2;
-  int64_t size1 = 0, size2 = 0;
-  if (TStatus s = Platform.OpenForSequentialRead(file1, &f1, &size1); !s.ok()) {
+  TComparedStates local;
+  TComparedStates& st = states ? *states : local;
+  st.Valid = false;
+  std::unique_ptr<TSequentialFile> f1, f2;
+  // Existence is asked of the opening itself; a missing file outranks an unreadable one.
+  auto missing = [](const TStatus& s) {
+    return s.ErrorNumber() == ENOENT || s.ErrorNumber() == ENOTDIR || s.ErrorNumber() == EISDIR;
+  };
+  if (TStatus s = Platform.OpenForSequentialRead(file1, &f1, &st.Opened1); !s.ok()) {
+    if (missing(s) || !Platform.FileExists(file2)) return FC_FILE_MISSING;
     Failure = std::move(s);
     return FC_ACCESS_VIOLATION;
   }
-  if (TStatus s = Platform.OpenForSequentialRead(file2, &f2, &size2); !s.ok()) {
+  if (TStatus s = Platform.OpenForSequentialRead(file2, &f2, &st.Opened2); !s.ok()) {
+    if (missing(s)) return FC_FILE_MISSING;
     Failure = std::move(s);
     return FC_ACCESS_VIOLATION;
   }
-  if (size1 != size2) return FC_SIZE_DIFFERENT;
+  const int64_t size = st.Opened1.Size == st.Opened2.Size ? st.Opened1.Size : -1;
+  const TFileCompareResult result = CompareOpened(*f1, *f2, size, onBlock);
+  if (states) st.Valid = f1->GetState(&st.Read1).ok() && f2->GetState(&st.Read2).ok();
+  return result;
+}
+
+TFileCompareResult TContentComparer::CompareOpened(TReadableFile& f1, TReadableFile& f2,
+                                                   int64_t size1, const TProgress& onBlock) {
+  if (size1 < 0) return FC_SIZE_DIFFERENT;
   if (size1 == 0) return FC_IDENTICAL;
+  if (!BufferA) {
+    BufferA = std::make_unique<unsigned char[]>(kComparisonBlockSize);
+    BufferB = std::make_unique<unsigned char[]>(kComparisonBlockSize);
+  }
+  const size_t chunk = ChunkSize;
 
   int64_t totalBytesRead = 0;
   for (;;) {
-    size_t a = 0, b = 0;
-    if (!ReadBlocks(*f1, *f2, &a, &b)) return FC_ACCESS_VIOLATION;
-    if (a != b) return FC_SIZE_DIFFERENT;
-    if (!CompareArrays(BufferA.get(), BufferB.get(), a)) return FC_LOOSE_COPY;
-    totalBytesRead += static_cast<int64_t>(a);
+    // One block of each file, read in alternating pieces: the piece of A is still in the
+    // processor's cache when it is compared with the piece of B, and both files' read-ahead
+    // streams keep going.
+    size_t count = 0;
+    bool differ = false, ended = false;
+    while (count < kComparisonBlockSize && !ended) {
+      const size_t want = std::min(chunk, kComparisonBlockSize - count);
+      size_t a = 0, b = 0;
+      if (TStatus s = ReadFull(f1, BufferA.get() + count, want, &a); !s.ok()) {
+        Failure = std::move(s);
+        return FC_ACCESS_VIOLATION;
+      }
+      if (TStatus s = ReadFull(f2, BufferB.get() + count, want, &b); !s.ok()) {
+        Failure = std::move(s);
+        return FC_ACCESS_VIOLATION;
+      }
+      // The blocks' counts differ: that outranks a difference in their bytes.
+      if (a != b) return FC_SIZE_DIFFERENT;
+      if (!differ && !CompareArrays(BufferA.get() + count, BufferB.get() + count, a))
+        differ = true;
+      count += a;
+      ended = a < want;  // ReadFull has met the end of both files
+    }
+    if (differ) return FC_LOOSE_COPY;
+    totalBytesRead += static_cast<int64_t>(count);
     if (onBlock) onBlock(totalBytesRead, size1);
     if (Control.WaitWhilePaused()) return FC_CANCELLED;
-    if (a == 0) return FC_IDENTICAL;
+    if (ended) return FC_IDENTICAL;
   }
 }
 

@@ -43,9 +43,19 @@ inline constexpr size_t kComparisonBlockSize = 4194304;  // 4 MiB
 // True when the first `count` bytes of a and b are equal (a count of 0 gives true).
 bool CompareArrays(const unsigned char* a, const unsigned char* b, size_t count);
 
-// Compares the contents of file pairs. Each comparer owns the two 4 MiB blocks it reads into
-// (allocated once, on the first read) and a helper thread that reads the second file's block
-// while the calling thread reads the first file's, so that both files keep the disks busy.
+// What the two files of a comparison were when opened and after they were read, so that a
+// caller can tell whether either changed meanwhile. Valid when both were opened.
+struct TComparedStates {
+  bool Valid = false;
+  TFileState Opened1, Opened2, Read1, Read2;
+  // Neither file's length or last-write time changed while it was read.
+  bool Unchanged() const;
+};
+
+// Compares the contents of file pairs. Each comparer owns the two 4 MiB blocks it reads into,
+// allocated once, on the first read. A block of each file is filled in alternating pieces of
+// ChunkSize bytes, each pair of pieces compared while it is still in the processor's cache;
+// the files are opened for a sequential read, so the system reads both ahead meanwhile.
 //
 // Threads: one comparison at a time, on any one thread at a time. Pause and cancel are read
 // from the control between blocks.
@@ -67,20 +77,24 @@ class TContentComparer {
   // files end (FC_IDENTICAL). Between blocks a pause holds the comparison (files open) and a
   // cancel ends it with FC_CANCELLED. Both files are closed on every path. Links are followed.
   TFileCompareResult CompareContents(const std::string& file1, const std::string& file2,
-                                     const TProgress& onBlock = {});
+                                     const TProgress& onBlock = {},
+                                     TComparedStates* states = nullptr);
 
   // The failed open or read of the last comparison that ended in FC_ACCESS_VIOLATION.
   const TStatus& LastFailure() const { return Failure; }
 
+  // The piece read from each file in turn; a divisor of the block size. Small pieces stay in
+  // the processor's cache between the copy out of the system and the comparison.
+  size_t ChunkSize = 64 * 1024;
+
  private:
-  class TSecondReader;
-  bool ReadBlocks(TReadableFile& file1, TReadableFile& file2, size_t* count1, size_t* count2);
+  TFileCompareResult CompareOpened(TReadableFile& f1, TReadableFile& f2, int64_t size,
+                                   const TProgress& onBlock);
 
   TPlatform& Platform;
   TScanControl& Control;
   std::unique_ptr<unsigned char[]> BufferA;
   std::unique_ptr<unsigned char[]> BufferB;
-  std::unique_ptr<TSecondReader> Reader;
   TStatus Failure;
 };
 

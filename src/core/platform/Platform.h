@@ -71,6 +71,7 @@ struct TFileIdentity {
 struct TFileState {
   TFileIdentity Identity;
   bool IsRegularFile = false;
+  bool IsDirectory = false;
   int64_t Size = 0;
   TFileTime LastWriteTime;
 };
@@ -83,6 +84,13 @@ class TReadableFile {
   virtual ~TReadableFile() = default;
   // Reads up to `size` bytes; stores the count read (0 at the end of the file).
   virtual TStatus Read(void* buffer, size_t size, size_t* bytesRead) = 0;
+};
+
+// A file opened for one read from start to end (TPlatform::OpenForSequentialRead).
+class TSequentialFile : public TReadableFile {
+ public:
+  // What the open file is now (it may have been changed since it was opened).
+  virtual TStatus GetState(TFileState* state) = 0;
 };
 
 class TWritableFile {
@@ -143,10 +151,10 @@ class TPlatform {
   virtual TStatus OpenSpoolFile(const std::string& folder, std::unique_ptr<TSpoolFile>* file) = 0;
   // Opens a regular file that is read once from start to end (a content comparison), following
   // links, and tells the system so that it reads ahead. Other programs may go on reading and
-  // writing the file. *size is its length when opened. Anything but a regular file (a pipe, a
-  // device, a folder) is refused without waiting for a writer.
+  // writing the file. *state is what was opened. Anything but a regular file (a pipe, a device,
+  // a folder) is refused without waiting for a writer.
   virtual TStatus OpenForSequentialRead(const std::string& path,
-                                        std::unique_ptr<TReadableFile>* file, int64_t* size);
+                                        std::unique_ptr<TSequentialFile>* file, TFileState* state);
   // Identity, kind, size and last-write time of what the path names, following links.
   virtual TStatus GetFileState(const std::string& path, TFileState* state);
 
@@ -206,9 +214,9 @@ class TPlatformWrapper : public TPlatform {
   TStatus OpenSpoolFile(const std::string& folder, std::unique_ptr<TSpoolFile>* file) override {
     return Target.OpenSpoolFile(folder, file);
   }
-  TStatus OpenForSequentialRead(const std::string& path, std::unique_ptr<TReadableFile>* file,
-                                int64_t* size) override {
-    return Target.OpenForSequentialRead(path, file, size);
+  TStatus OpenForSequentialRead(const std::string& path, std::unique_ptr<TSequentialFile>* file,
+                                TFileState* state) override {
+    return Target.OpenForSequentialRead(path, file, state);
   }
   TStatus GetFileState(const std::string& path, TFileState* state) override {
     return Target.GetFileState(path, state);

@@ -12,7 +12,18 @@ namespace tarnfox {
 
 namespace {
 
-class SequentialFile final : public TReadableFile {
+constexpr off_t kSequentialHintFrom = 1 << 20;
+
+void FillState(const struct stat& st, TFileState* state) {
+  state->Identity.Device = static_cast<uint64_t>(st.st_dev);
+  state->Identity.Inode = static_cast<uint64_t>(st.st_ino);
+  state->IsRegularFile = S_ISREG(st.st_mode);
+  state->IsDirectory = S_ISDIR(st.st_mode);
+  state->Size = static_cast<int64_t>(st.st_size);
+  state->LastWriteTime = TFileTime{st.st_mtim.tv_sec, static_cast<uint32_t>(st.st_mtim.tv_nsec)};
+}
+
+class SequentialFile final : public TSequentialFile {
  public:
   SequentialFile(int fd, std::string path) : Fd(fd), Path(std::move(path)) {}
   ~SequentialFile() override { ::close(Fd); }
@@ -33,6 +44,13 @@ class SequentialFile final : public TReadableFile {
     }
   }
 
+  TStatus GetState(TFileState* state) override {
+    struct stat st;
+    if (::fstat(Fd, &st) != 0) return TStatus::FromErrno(errno, "stat", Path);
+    FillState(st, state);
+    return TStatus::Ok();
+  }
+
  private:
   const int Fd;
   const std::string Path;
@@ -41,7 +59,8 @@ class SequentialFile final : public TReadableFile {
 }  // namespace
 
 TStatus TPlatform::OpenForSequentialRead(const std::string& path,
-                                         std::unique_ptr<TReadableFile>* file, int64_t* size) {
+                                         std::unique_ptr<TSequentialFile>* file,
+                                         TFileState* state) {
   // O_NONBLOCK: opening a pipe for reading would otherwise wait for a writer, for ever.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return TStatus::FromErrno(errno, "open", path);
@@ -55,9 +74,12 @@ TStatus TPlatform::OpenForSequentialRead(const std::string& path,
     ::close(fd);
     return TStatus::FromErrno(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, "open", path);
   }
-  (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  *size = static_cast<int64_t>(st.st_size);
+  // Of the flags F_SETFL sets, the open asked for O_NONBLOCK alone.
+  (void)::fcntl(fd, F_SETFL, 0);
+  // A small file is read whole by the first read; the hint pays for itself only beyond the
+  // read-ahead the system does anyway.
+  if (st.st_size > kSequentialHintFrom) (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  FillState(st, state);
   *file = std::make_unique<SequentialFile>(fd, path);
   return TStatus::Ok();
 }
@@ -66,11 +88,7 @@ TStatus TPlatform::GetFileState(const std::string& path, TFileState* state) {
   struct stat st;
   if (path.empty() || ::stat(path.c_str(), &st) != 0)
     return TStatus::FromErrno(path.empty() ? ENOENT : errno, "stat", path);
-  state->Identity.Device = static_cast<uint64_t>(st.st_dev);
-  state->Identity.Inode = static_cast<uint64_t>(st.st_ino);
-  state->IsRegularFile = S_ISREG(st.st_mode);
-  state->Size = static_cast<int64_t>(st.st_size);
-  state->LastWriteTime = TFileTime{st.st_mtim.tv_sec, static_cast<uint32_t>(st.st_mtim.tv_nsec)};
+  FillState(st, state);
   return TStatus::Ok();
 }
 
