@@ -82,15 +82,20 @@ bool ParseCompareFoldersArguments(const std::vector<std::string>& arguments,
 std::string EscapeListedName(const std::string& name) {
   std::string out;
   out.reserve(name.size());
-  for (const char c : name) {
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default: out += c;
+  size_t run = 0;  // start of the bytes not yet copied
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char* code = nullptr;
+    switch (name[i]) {
+      case '\\': code = "\\\\"; break;
+      case '\n': code = "\\n"; break;
+      case '\r': code = "\\r"; break;
+      case '\t': code = "\\t"; break;
+      default: continue;
     }
+    out.append(name, run, i - run).append(code);
+    run = i + 1;
   }
+  out.append(name, run, std::string::npos);
   return out;
 }
 

@@ -14,18 +14,20 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";
 constexpr std::string_view kNoTime = "1899-12-30 00:00:00.000";
 
 void AppendPath(std::string& out, std::string_view path) {
-  for (;;) {
-    const size_t special = path.find_first_of("%|\r\n");
-    out.append(path.substr(0, special));
-    if (special == std::string_view::npos) return;
-    switch (path[special]) {
-      case '%': out += "%25"; break;
-      case '|': out += "%7C"; break;
-      case '\r': out += "%0D"; break;
-      default: out += "%0A"; break;
+  size_t run = 0;  // start of the bytes not yet appended
+  for (size_t i = 0; i < path.size(); ++i) {
+    const char* code = nullptr;
+    switch (path[i]) {
+      case '%': code = "%25"; break;
+      case '|': code = "%7C"; break;
+      case '\r': code = "%0D"; break;
+      case '\n': code = "%0A"; break;
+      default: continue;
     }
-    path.remove_prefix(special + 1);
+    out.append(path.substr(run, i - run)).append(code);
+    run = i + 1;
   }
+  out.append(path.substr(run));
 }
 
 void AppendTime(std::string& out, const TCacheTime& time) {
