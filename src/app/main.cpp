@@ -3,8 +3,10 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/CompareRun.h"
 #include "app/SnapshotInfo.h"
 #include "app/UnattendedRun.h"
+#include "core/model/Folders.h"
 #include "core/snapshot/SnapshotFiles.h"
 #include "core/support/FileNames.h"
 
@@ -27,6 +29,15 @@ constexpr const char* kUsage =
     "keepdesigntab, debug, debug_treemap\n"
     "  --snapshot-info SNAPSHOT   load SNAPSHOT and print its root, date, files, folders and\n"
     "                             total size, one per line (exit 1: malformed, 2: missing)\n"
+    "  --compare-files FILE1 FILE2\n"
+    "                             compare two files byte by byte and print the verdict\n"
+    "                             (exit 0: identical, 1: different, 2: not compared)\n"
+    "  --compare-folders LEFT RIGHT [--include MASK] [--exclude MASK]\n"
+    "                             compare every file under LEFT with the file at the same\n"
+    "                             place under RIGHT; one line per file, OUTCOME<TAB>PATH\n"
+    "                             (exit 0: all identical, 1: not all, 2: not compared).\n"
+    "                             MASK: wildcards * and ?, several separated by \";\";\n"
+    "                             the include mask defaults to * (every file)\n"
     "  --help       show this text\n"
     "  --version    show the version\n";
 
@@ -59,6 +70,28 @@ int main(int argc, char** argv) {
       return 2;
     }
     return tarnfox::RunSnapshotInfo(platform, Absolute(platform, args[1]), stdout, stderr);
+  }
+  if (!args.empty() && args[0] == "--compare-files") {
+    if (args.size() != 3) {
+      std::fputs("tarnfox: --compare-files takes two files\n", stderr);
+      return 2;
+    }
+    return tarnfox::RunCompareFiles(platform, Absolute(platform, args[1]),
+                                    Absolute(platform, args[2]), stdout, stderr);
+  }
+  if (!args.empty() && args[0] == "--compare-folders") {
+    tarnfox::TCompareFoldersOptions options;
+    std::string error;
+    if (!tarnfox::ParseCompareFoldersArguments({args.begin() + 1, args.end()}, &options, &error)) {
+      std::fprintf(stderr, "tarnfox: %s\n", error.c_str());
+      return 2;
+    }
+    // Absolute, so that the comparison cache's lines name the files wherever the next run
+    // starts from.
+    options.Left = Absolute(platform, options.Left);
+    options.Right = Absolute(platform, options.Right);
+    options.SettingsFolder = tarnfox::DetermineAppSettingsPath(platform, false);
+    return tarnfox::RunCompareFolders(platform, options, stdout, stderr);
   }
   for (std::string& a : args)
     if (!tarnfox::TCommandLine::IsSwitch(a) && (platform.DirectoryExists(a) || platform.FileExists(a)))

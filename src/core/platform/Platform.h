@@ -59,12 +59,30 @@ struct TListingItem {
   TFileTime LastWriteTime;
 };
 
+// What the file system says of a path itself, a final link not followed.
 struct TItemStat {
   uint64_t Device = 0;
   uint64_t Inode = 0;
   uint32_t Mode = 0;  // file type and permission bits, as st_mode
   uint32_t OwnerId = 0;
   int64_t Size = 0;
+};
+
+// Which file a path names, following links: two paths name the same file (or folder) exactly
+// when their identities are equal, whatever their texts.
+struct TFileIdentity {
+  uint64_t Device = 0;
+  uint64_t Inode = 0;
+  bool operator==(const TFileIdentity&) const = default;
+};
+
+// What a path names, links followed: the content comparisons judge the file a name opens.
+struct TFileState {
+  TFileIdentity Identity;
+  bool IsRegularFile = false;
+  bool IsDirectory = false;
+  int64_t Size = 0;
+  TFileTime LastWriteTime;
 };
 
 // Returns false to stop the listing early.
@@ -75,6 +93,13 @@ class TReadableFile {
   virtual ~TReadableFile() = default;
   // Reads up to `size` bytes; stores the count read (0 at the end of the file).
   virtual TStatus Read(void* buffer, size_t size, size_t* bytesRead) = 0;
+};
+
+// A file opened for one read from start to end (TPlatform::OpenForSequentialRead).
+class TSequentialFile : public TReadableFile {
+ public:
+  // What the open file is now (it may have been changed since it was opened).
+  virtual TStatus GetState(TFileState* state) = 0;
 };
 
 class TWritableFile {
@@ -133,6 +158,14 @@ class TPlatform {
   virtual TStatus OpenForReplace(const std::string& path, std::unique_ptr<TWritableFile>* file) = 0;
   // An anonymous scratch file in the given folder.
   virtual TStatus OpenSpoolFile(const std::string& folder, std::unique_ptr<TSpoolFile>* file) = 0;
+  // Opens a regular file that is read once from start to end (a content comparison), following
+  // links, and tells the system so that it reads ahead. Other programs may go on reading and
+  // writing the file. *state is what was opened. Anything but a regular file (a pipe, a device,
+  // a folder) is refused without waiting for a writer.
+  virtual TStatus OpenForSequentialRead(const std::string& path,
+                                        std::unique_ptr<TSequentialFile>* file, TFileState* state);
+  // Identity, kind, size and last-write time of what the path names, following links.
+  virtual TStatus GetFileState(const std::string& path, TFileState* state);
 
   // Free bytes of the file system holding the path (all of them, not the caller's quota).
   virtual std::optional<int64_t> FreeBytes(const std::string& path) = 0;
@@ -219,6 +252,13 @@ class TPlatformWrapper : public TPlatform {
   }
   TStatus OpenSpoolFile(const std::string& folder, std::unique_ptr<TSpoolFile>* file) override {
     return Target.OpenSpoolFile(folder, file);
+  }
+  TStatus OpenForSequentialRead(const std::string& path, std::unique_ptr<TSequentialFile>* file,
+                                TFileState* state) override {
+    return Target.OpenForSequentialRead(path, file, state);
+  }
+  TStatus GetFileState(const std::string& path, TFileState* state) override {
+    return Target.GetFileState(path, state);
   }
   std::optional<int64_t> FreeBytes(const std::string& path) override {
     return Target.FreeBytes(path);

@@ -1,0 +1,150 @@
+#include "app/CompareRun.h"
+
+#include "core/compare/DirectoryCompare.h"
+#include "core/compare/FileListScanner.h"
+#include "core/duplicates/CompareCache.h"
+#include "core/duplicates/FileCompare.h"
+#include "core/support/FileNames.h"
+
+namespace tarnfox {
+
+int RunCompareFiles(TPlatform& platform, const std::string& file1, const std::string& file2,
+                    std::FILE* out, std::FILE* err) {
+  for (const std::string& file : {file1, file2}) {
+    if (!platform.FileExists(file)) {
+      std::fprintf(err, "file: %s not found\n", file.c_str());
+      return 2;
+    }
+  }
+  // Compared with itself a file is identical, and a script would take that as leave to delete
+  // one of "the two".
+  if (IsSameLocation(platform, file1, file2)) {
+    std::fputs("File 1 and 2, both refer to the same file.\n", err);
+    return 2;
+  }
+  TScanControl control;
+  TContentComparer comparer(platform, control);
+  const TFileCompareResult result = comparer.CompareContents(file1, file2);
+  std::fprintf(out, "%s\n", CompareStatusToString(result).c_str());
+  switch (result) {
+    case FC_IDENTICAL:
+      return 0;
+    case FC_LOOSE_COPY:
+    case FC_SIZE_DIFFERENT:
+      return 1;
+    default:
+      if (!comparer.LastFailure().ok())
+        std::fprintf(err, "tarnfox: %s\n", comparer.LastFailure().Message().c_str());
+      return 2;
+  }
+}
+
+bool ParseCompareFoldersArguments(const std::vector<std::string>& arguments,
+                                  TCompareFoldersOptions* options, std::string* error) {
+  std::vector<std::string> folders;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
+    std::string* target = nullptr;
+    std::string value;
+    for (const auto& [name, field] : {std::pair{"--include", &options->Include},
+                                      std::pair{"--exclude", &options->Exclude}}) {
+      const std::string n = name;
+      if (a == n) {
+        if (i + 1 >= arguments.size()) {
+          *error = n + " needs a mask";
+          return false;
+        }
+        target = field;
+        value = arguments[++i];
+      } else if (a.starts_with(n + "=")) {
+        target = field;
+        value = a.substr(n.size() + 1);
+      }
+    }
+    if (target) {
+      *target = value;
+    } else if (a.starts_with("--")) {
+      *error = "unknown option " + a;
+      return false;
+    } else {
+      folders.push_back(a);
+    }
+  }
+  if (folders.size() != 2) {
+    *error = "--compare-folders takes a left and a right folder";
+    return false;
+  }
+  options->Left = folders[0];
+  options->Right = folders[1];
+  return true;
+}
+
+std::string EscapeListedName(const std::string& name) {
+  std::string out;
+  out.reserve(name.size());
+  size_t run = 0;  // start of the bytes not yet copied
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char* code = nullptr;
+    switch (name[i]) {
+      case '\\': code = "\\\\"; break;
+      case '\n': code = "\\n"; break;
+      case '\r': code = "\\r"; break;
+      case '\t': code = "\\t"; break;
+      default: continue;
+    }
+    out.append(name, run, i - run).append(code);
+    run = i + 1;
+  }
+  out.append(name, run, std::string::npos);
+  return out;
+}
+
+int RunCompareFolders(TPlatform& platform, const TCompareFoldersOptions& options, std::FILE* out,
+                      std::FILE* err) {
+  if (!platform.DirectoryExists(options.Left)) {
+    std::fprintf(err, "Left directory not found: %s\n", options.Left.c_str());
+    return 2;
+  }
+  if (!platform.DirectoryExists(options.Right)) {
+    std::fprintf(err, "Right directory not found: %s\n", options.Right.c_str());
+    return 2;
+  }
+  if (IsSameLocation(platform, options.Left, options.Right)) {
+    std::fputs("Directories point to the same location\n", err);
+    return 2;
+  }
+  const std::string left = ForceTrailingBackslash(options.Left);
+  const std::string right = ForceTrailingBackslash(options.Right);
+
+  TCompareCache cache(platform, options.SettingsFolder);
+  if (TStatus s = cache.EnsureLoaded(); !s.ok())
+    std::fprintf(err, "tarnfox: %s\n", s.Message().c_str());
+
+  TScanControl control;
+  TThreadScanX scan(platform, control);
+  scan.Init(left, true, nullptr, options.Include, options.Exclude, 0, 0);
+  scan.SetOneFolder(true);
+  scan.Execute();
+  TObjectListX<TFileEntryCompare> entries;
+  AppendCompareEntries(*scan.tempFilesAr, &entries);
+
+  std::vector<TFileEntryCompare*> all;
+  for (const auto& entry : entries) all.push_back(entry.get());
+  TContentComparer comparer(platform, control);
+  TThreadCompareX compare(platform, control, comparer, &cache);
+  compare.Init(all, left, right);
+  compare.Execute();
+
+  bool allIdentical = true;
+  for (const TFileEntryCompare* entry : all) {
+    const TFileCompareResult status = entry->Status();
+    if (status != FC_IDENTICAL) allIdentical = false;
+    std::fprintf(out, "%s\t%s\n", CompareStatusToString(status).c_str(),
+                 EscapeListedName(RelativeFileName(*entry, left)).c_str());
+  }
+  if (TStatus s = cache.SaveCompareCache(); !s.ok())
+    std::fprintf(err, "tarnfox: the comparison cache was not saved: %s\n", s.Message().c_str());
+  return allIdentical ? 0 : 1;
+}
+
+}  // namespace tarnfox

@@ -1,0 +1,164 @@
+#include "core/compare/DirectoryCompare.h"
+
+#include <exception>
+
+#include "core/support/FileNames.h"
+#include "core/support/Text.h"
+
+namespace tarnfox {
+
+namespace {
+
+bool SameTime(const TCacheTime& a, const TCacheTime& b) {
+  if (!a || !b) return !a && !b;
+  return a->Seconds == b->Seconds && a->Nanoseconds == b->Nanoseconds;
+}
+
+std::string Megabytes(int64_t bytes) { return IntToStrN(static_cast<double>(bytes) / 1048576.0); }
+
+}  // namespace
+
+void AppendCompareEntries(const TObjectListX<TFileType>& files,
+                          TObjectListX<TFileEntryCompare>* entries) {
+  entries->Reserve(entries->Count() + files.Count());
+  for (int i = 0; i < files.Count(); ++i) {
+    const TFileType* file = files[i];
+    auto entry = std::make_unique<TFileEntryCompare>();
+    entry->FileName = file->FileName;
+    entry->Path = file->Path;
+    entry->Size = file->Size;
+    entry->DateM = file->DateM;
+    entries->Add(std::move(entry));
+  }
+}
+
+std::string RelativeFileName(const TFileEntryCompare& entry, const std::string& leftRoot) {
+  const std::string left = ForceTrailingBackslash(leftRoot);
+  if (!entry.Path.starts_with(left)) return {};
+  return entry.Path.substr(left.size()) + entry.FileName;
+}
+
+std::string RightFileName(const TFileEntryCompare& entry, const std::string& leftRoot,
+                          const std::string& rightRoot) {
+  const std::string relative = RelativeFileName(entry, leftRoot);
+  if (relative.empty()) return {};
+  return ForceTrailingBackslash(rightRoot) + relative;
+}
+
+void TThreadCompareX::Init(std::vector<TFileEntryCompare*> AfileIdxToCompareAr,
+                           const std::string& Ascanned_directory_LEFT,
+                           const std::string& Ascanned_directory_RIGHT) {
+  fileIdxToCompareAr = std::move(AfileIdxToCompareAr);
+  scanned_directory_LEFT = Ascanned_directory_LEFT;
+  scanned_directory_RIGHT = Ascanned_directory_RIGHT;
+}
+
+void TThreadCompareX::Execute() {
+  CacheHits = 0;
+  ContentsRead = 0;
+  const std::string count = IntToStrN(fileIdxToCompareAr.size());
+  for (size_t i = 0; i < fileIdxToCompareAr.size(); ++i) {
+    TFileEntryCompare* entry = fileIdxToCompareAr[i];
+    fileCurrent = entry;
+    Control.SetThreadStatusA("Comparing file " + IntToStrN(i + 1) + " of " + count + ": " +
+                             entry->FileName);
+    if (Control.StopRequested()) break;
+    entry->SetStatus(FC_EMPTY);
+    TFileCompareResult result;
+    try {
+      result = CompareEntry(*entry);
+    } catch (const std::exception&) {
+      result = FC_ACCESS_VIOLATION;
+    }
+    entry->SetStatus(result);
+  }
+}
+
+TFileCompareResult TThreadCompareX::CompareEntry(const TFileEntryCompare& entry) {
+  const std::string right = RightFileName(entry, scanned_directory_LEFT, scanned_directory_RIGHT);
+  if (right.empty()) return FC_ACCESS_VIOLATION;
+  // One look at the right file answers existence, length and time, which is most of the work
+  // of a pair the cache knows.
+  TFileState state;
+  if (!Platform.GetFileState(right, &state).ok() || state.IsDirectory) return FC_RIGHT_MISSING;
+  if (state.Size != entry.Size) return FC_SIZE_DIFFERENT;
+  return CompareWithCache(entry.FullFileName(), right, state.LastWriteTime);
+}
+
+TFileCompareResult TThreadCompareX::CompareWithCache(const std::string& left,
+                                                     const std::string& right,
+                                                     const TCacheTime& rightTime) {
+  const TCacheTime leftTime = TCompareCache::CurrentTime(Platform, left);
+  if (Cache) {
+    const TFileCompareResult cached =
+        Cache->CompareFilesFromCache(left, right, leftTime, rightTime);
+    if (cached != FC_CACHE_MISS) {
+      ++CacheHits;
+      return cached;
+    }
+  }
+  ++ContentsRead;
+  std::string total;
+  TComparedStates states;
+  TFileCompareResult result = Comparer.CompareContents(
+      left, right,
+      [&](int64_t done, int64_t size) {
+        if (total.empty()) total = Megabytes(size) + " Mb";
+        Control.SetThreadStatusB("processed " + Megabytes(done) + " Mb of " + total);
+      },
+      &states);
+  if (result == FC_FILE_MISSING)
+    result = Platform.FileExists(right) ? FC_ACCESS_VIOLATION : FC_RIGHT_MISSING;
+  // An outcome about contents that changed after the times were taken, or while they were
+  // read, describes neither version.
+  if (Cache && states.Unchanged() && SameTime(leftTime, states.Opened1.LastWriteTime) &&
+      SameTime(rightTime, states.Opened2.LastWriteTime))
+    Cache->AddCompareCacheLine(left, right, result, leftTime, rightTime);
+  return result;
+}
+
+bool IsSameLocation(TPlatform& platform, const std::string& a, const std::string& b) {
+  TFileState sa, sb;
+  return platform.GetFileState(a, &sa).ok() && platform.GetFileState(b, &sb).ok() &&
+         sa.Identity == sb.Identity;
+}
+
+TStatus DeleteIdenticalLeftFile(TPlatform& platform, TContentComparer& comparer,
+                                TCompareCache* cache, TFileEntryCompare& entry,
+                                const std::string& leftRoot, const std::string& rightRoot) {
+  if (IsSameLocation(platform, leftRoot, rightRoot)) return TStatus::Error(kSameRootsMessage);
+  const std::string left = entry.FullFileName();
+  const std::string right = RightFileName(entry, leftRoot, rightRoot);
+  if (right.empty()) return TStatus::Error(left + " does not lie under " + leftRoot);
+  TFileState leftState, rightState;
+  if (TStatus s = platform.GetFileState(right, &rightState); !s.ok())
+    return TStatus::Error("right file not found: " + right, s.ErrorNumber());
+  if (TStatus s = platform.GetFileState(left, &leftState); !s.ok()) return s;
+  if (leftState.Identity == rightState.Identity)
+    return TStatus::Error(left + " and " + right + " are the same file");
+
+  const TCacheTime leftTime = leftState.LastWriteTime;
+  const TCacheTime rightTime = rightState.LastWriteTime;
+  TFileCompareResult verdict =
+      cache ? cache->CompareFilesFromCache(left, right, leftTime, rightTime) : FC_CACHE_MISS;
+  if (verdict == FC_CACHE_MISS) {
+    TComparedStates states;
+    verdict = comparer.CompareContents(left, right, {}, &states);
+    const bool unchanged = states.Unchanged() && states.Opened1.Identity == leftState.Identity &&
+                           states.Opened2.Identity == rightState.Identity &&
+                           SameTime(leftTime, states.Opened1.LastWriteTime) &&
+                           SameTime(rightTime, states.Opened2.LastWriteTime);
+    if (verdict == FC_IDENTICAL && !unchanged)
+      return TStatus::Error(left + " or " + right + " changed while compared");
+  }
+  if (verdict != FC_IDENTICAL)
+    return TStatus::Error(left + " is no longer identical to " + right + " (" +
+                          (verdict == FC_ACCESS_VIOLATION ? WithReason(CompareStatusToString(verdict), comparer.LastFailure())
+                                                          : CompareStatusToString(verdict)) +
+                          ")");
+  if (TStatus s = platform.DeleteFile(left); !s.ok()) return s;
+  entry.SetStatus(FC_DELETED);
+  return TStatus::Ok();
+}
+
+}  // namespace tarnfox

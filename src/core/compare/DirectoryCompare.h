@@ -1,0 +1,110 @@
+// The folder comparison: for every file listed under a left folder, whether the file at the
+// same relative path under a right folder exists and has the same contents. One-sided: the
+// right folder is never listed, so files only on the right are not reported. Dates play no
+// part; existence, length and bytes do. The cache of duplicates/CompareCache.h answers pairs
+// compared before, unchanged since.
+//
+// Also the checks that "Delete identical (left directory)" makes before it deletes anything.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/compare/FileListScanner.h"
+#include "core/duplicates/CompareCache.h"
+#include "core/duplicates/FileCompare.h"
+#include "core/model/ScanControl.h"
+#include "core/platform/Platform.h"
+#include "core/support/Lists.h"
+
+namespace tarnfox {
+
+// One listed left file. The comparison worker writes CompareStatus while the view paints from
+// it, so it is one atomic byte.
+class TFileEntryCompare {
+ public:
+  std::string FileName;
+  std::string Path;  // the left folder that holds it, with a trailing "/"
+  int64_t Size = 0;  // length at scan time
+  std::atomic<uint8_t> CompareStatus{FC_EMPTY};
+  TDateTime DateM = 0;  // last-write time at scan time (local)
+  void* Checksum = nullptr;  // not used by the folder comparison
+  bool Processed = false;    // not used by the folder comparison
+
+  TFileCompareResult Status() const {
+    return static_cast<TFileCompareResult>(CompareStatus.load(std::memory_order_relaxed));
+  }
+  void SetStatus(TFileCompareResult status) {
+    CompareStatus.store(status, std::memory_order_relaxed);
+  }
+  std::string FullFileName() const { return Path + FileName; }
+};
+
+// One record per scanned file, in scan order, each FC_EMPTY.
+void AppendCompareEntries(const TObjectListX<TFileType>& files,
+                          TObjectListX<TFileEntryCompare>* entries);
+
+// The entry's path below the left root ("sub/name"); empty when its folder is not under it.
+std::string RelativeFileName(const TFileEntryCompare& entry, const std::string& leftRoot);
+// The file at the same relative path under the right root; empty when the entry's folder is not
+// under the left root.
+std::string RightFileName(const TFileEntryCompare& entry, const std::string& leftRoot,
+                          const std::string& rightRoot);
+
+// The comparison worker. Owner protocol: load the cache (so that lines recorded by this run
+// join the stored ones), Init, run Execute on a TJobRunner over `control` and poll it, showing
+// the control's status lines A ("Comparing file 3 of 1,200: name") and B ("processed 12 Mb of
+// 40 Mb") and repainting from the entries. The entries after a cancel keep their status.
+class TThreadCompareX {
+ public:
+  // `cache` may be null: every pair is then read.
+  TThreadCompareX(TPlatform& platform, TScanControl& control, TContentComparer& comparer,
+                  TCompareCache* cache)
+      : Platform(platform), Control(control), Comparer(comparer), Cache(cache) {}
+
+  void Init(std::vector<TFileEntryCompare*> AfileIdxToCompareAr,
+            const std::string& Ascanned_directory_LEFT,
+            const std::string& Ascanned_directory_RIGHT);
+  void Execute();
+
+  std::vector<TFileEntryCompare*> fileIdxToCompareAr;  // not owned, in order
+  std::string scanned_directory_LEFT;
+  std::string scanned_directory_RIGHT;
+  std::atomic<TFileEntryCompare*> fileCurrent{nullptr};
+
+  // How many pairs were answered by the cache and how many were read; read after the join.
+  int CacheHits = 0;
+  int ContentsRead = 0;
+
+ private:
+  TFileCompareResult CompareEntry(const TFileEntryCompare& entry);
+  TFileCompareResult CompareWithCache(const std::string& left, const std::string& right,
+                                      const TCacheTime& rightTime);
+
+  TPlatform& Platform;
+  TScanControl& Control;
+  TContentComparer& Comparer;
+  TCompareCache* Cache;
+};
+
+// Whether two paths name the same folder (or file), by identity rather than by text: a link,
+// a bind mount or another spelling of the same path counts as the same. False when either
+// cannot be reached.
+bool IsSameLocation(TPlatform& platform, const std::string& a, const std::string& b);
+
+// The error of deleting from a left folder that is the right folder.
+inline constexpr const char* kSameRootsMessage =
+    "Right directory = Source directory. Cannot delete files ";
+
+// Deletes the entry's left file only after confirming, at this moment, that the two roots are
+// not the same folder, that the right file exists and is not the left file itself under
+// another name, and that the two are still identical: a cache hit with both files' current
+// times, or else a fresh comparison of the contents (during which neither may change). On
+// success the entry becomes FC_DELETED. Otherwise nothing is deleted and the status says why.
+TStatus DeleteIdenticalLeftFile(TPlatform& platform, TContentComparer& comparer,
+                                TCompareCache* cache, TFileEntryCompare& entry,
+                                const std::string& leftRoot, const std::string& rightRoot);
+
+}  // namespace tarnfox

@@ -1,0 +1,210 @@
+#include "core/compare/FileListScanner.h"
+
+#include "core/support/Compare.h"
+#include "core/support/FileNames.h"
+#include "core/support/Replace.h"
+
+namespace tarnfox {
+
+namespace {
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+TDateTime UtcDateTime(TFileTime t) {
+  return static_cast<double>(kUnixEpochDay) +
+         (static_cast<double>(t.Seconds) + (t.Nanoseconds / 1000000) / 1000.0) / kSecondsPerDay;
+}
+
+}  // namespace
+
+std::vector<std::string> ParseInclusionExclusion(std::string_view text) {
+  std::vector<std::string> items;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = text.find(';', start);
+    items.emplace_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  while (!items.empty() && items.back().empty()) items.pop_back();
+  return items;
+}
+
+TScan::TScan(TPlatform& platform, TScanControl* control)
+    : Platform(platform), Control(control ? *control : OwnControl) {}
+
+void TScan::SetInclusions(std::string_view inclusions, std::string_view exclusions) {
+  includeAr = ParseInclusionExclusion(inclusions);
+  excludeAr = ParseInclusionExclusion(exclusions);
+}
+
+void TScan::CompilePatterns() {
+  auto compile = [](const std::vector<std::string>& items, std::vector<TWildcardMask>* masks) {
+    masks->clear();
+    for (const std::string& raw : items) {
+      std::string item(Trim(raw));
+      if (item.empty()) continue;
+      // Brackets stand for themselves in a name but carry no meaning in the mask.
+      item = ReplaceAll(ReplaceAll(item, "[", "?"), "]", "?");
+      if (item.find('*') == std::string::npos) item = "*" + item + "*";
+      masks->emplace_back(std::move(item));
+    }
+  };
+  compile(includeAr, &includeMasksAr);
+  compile(excludeAr, &excludeMasksAr);
+}
+
+void TScan::PrepareFolders() {
+  dirsAr_include.clear();
+  dirsAr_exclude.clear();
+  if (pathsIsOneFolder) {
+    if (!paths.empty()) dirsAr_include.push_back(ForceTrailingBackslash(paths));
+    return;
+  }
+  for (const std::string& item : ParseInclusionExclusion(paths)) {
+    const std::string_view trimmed = Trim(item);
+    dirsAr_include.push_back(trimmed.empty() ? std::string() : ForceTrailingBackslash(trimmed));
+  }
+  // An earlier folder inside a later one (or the same folder again) is listed with the later
+  // one. Case counts: on Linux /x/Photos and /x/photos are two folders.
+  for (size_t i = 0; i < dirsAr_include.size(); ++i) {
+    for (size_t j = i + 1; j < dirsAr_include.size(); ++j) {
+      if (!dirsAr_include[i].empty() && !dirsAr_include[j].empty() &&
+          dirsAr_include[i].starts_with(dirsAr_include[j])) {
+        dirsAr_include[i].clear();
+        break;
+      }
+    }
+  }
+  for (std::string& item : dirsAr_include) {
+    if (item.starts_with("-")) {
+      dirsAr_exclude.push_back(LowerCaseUtf8(item.substr(1)));
+      item.clear();
+    }
+  }
+}
+
+void TScan::Scan() {
+  tempFilesAr = std::make_unique<TObjectListX<TFileType>>();
+  CompilePatterns();
+  PrepareFolders();
+  rootStatistics = TRootStatistics();
+  if (&Control == &OwnControl) Control.CancelRequested = false;
+  for (const std::string& folder : dirsAr_include) {
+    if (folder.empty() || !Platform.DirectoryExists(folder)) continue;
+    ListFolder(folder);
+    if (Control.StopRequested()) break;
+  }
+}
+
+bool TScan::Keep(std::string_view lowerName, int64_t size, TDateTime date) const {
+  if (!includeMasksAr.empty()) {
+    bool included = false;
+    for (const TWildcardMask& mask : includeMasksAr)
+      if (mask.Matches(lowerName)) {
+        included = true;
+        break;
+      }
+    if (!included) return false;
+  }
+  for (const TWildcardMask& mask : excludeMasksAr)
+    if (mask.Matches(lowerName)) return false;
+  if (UnitFsMinSize > 0 && size < UnitFsMinSize) return false;
+  if (UnitFsMaxSize > 0 && size > UnitFsMaxSize) return false;
+  if (UnitFsMinDate > 0.1 && UnitFsMinDate > date) return false;
+  if (UnitFsMaxDate > 0.1 && UnitFsMaxDate < date) return false;
+  return true;
+}
+
+void TScan::ListFolder(const std::string& folderGiven) {
+  const std::string folder = ForceTrailingBackslash(folderGiven);
+  currentDirectory = folder;
+  if (CallBack1) CallBack1(folder);
+  if (CallBack2) CallBack2(CallBack2Context, folder);
+  if (Control.StopRequested()) return;
+  // Before the folder is read: an excluded folder costs no listing at all.
+  if (!dirsAr_exclude.empty()) {
+    const std::string lower = LowerCaseUtf8(folder);
+    for (const std::string& excluded : dirsAr_exclude)
+      if (!excluded.empty() && lower.find(excluded) != std::string::npos) return;
+  }
+
+  std::vector<std::string> subfolders;
+  std::string lowerName;
+  (void)Platform.ListDirectory(folder, [&](const TListingItem& item) {
+    if (item.Attributes & faDirectory) {
+      if (!(item.Attributes & faReparsePoint)) {
+        ++rootStatistics.DirectoriesCount;
+        if (flagRecursive) subfolders.push_back(folder + std::string(item.Name));
+      }
+    } else {
+      lowerName.clear();
+      AppendLowerCaseUtf8(lowerName, item.Name);
+      const TDateTime date = UseUtcDates ? UtcDateTime(item.LastWriteTime)
+                                         : FileTimeToDateTime(item.LastWriteTime);
+      if (Keep(lowerName, item.Size, date)) {
+        auto file = std::make_unique<TFileType>();
+        file->FileName = item.Name;
+        file->Path = folder;
+        file->Size = item.Size;
+        file->DateM = date;
+        tempFilesAr->Add(std::move(file));
+        ++rootStatistics.FilesCount;
+        rootStatistics.Size += item.Size;
+      }
+    }
+    return !Control.WaitWhilePaused();
+  });
+  for (const std::string& sub : subfolders) {
+    if (Control.StopRequested()) return;
+    ListFolder(sub);
+  }
+}
+
+std::unique_ptr<TObjectListX<TFileType>> ScanDirectory(
+    TPlatform& platform, const std::string& folders, bool recursive, std::string_view inclusions,
+    bool useUtcDates, const std::function<void(void*, const std::string&)>& callBack,
+    void* context, std::string_view exclusions) {
+  TScan scan(platform);
+  scan.paths = folders;
+  scan.flagRecursive = recursive;
+  scan.UseUtcDates = useUtcDates;
+  scan.CallBack2 = callBack;
+  scan.CallBack2Context = context;
+  scan.SetInclusions(inclusions, exclusions);
+  scan.Scan();
+  return std::move(scan.tempFilesAr);
+}
+
+void TThreadScanX::Init(const std::string& folders, bool recursive,
+                        std::function<void(const std::string&)> perFolder,
+                        const std::string& inclusions, const std::string& exclusions,
+                        int64_t minSize, int64_t maxSize) {
+  Folders = folders;
+  Recursive = recursive;
+  PerFolder = std::move(perFolder);
+  Inclusions = inclusions;
+  Exclusions = exclusions;
+  MinSize = minSize;
+  MaxSize = maxSize;
+}
+
+void TThreadScanX::Execute() {
+  TScan scan(Platform, &Control);
+  scan.paths = Folders;
+  scan.pathsIsOneFolder = OneFolder;
+  scan.flagRecursive = Recursive;
+  scan.CallBack1 = PerFolder;
+  scan.UnitFsMinSize = MinSize;
+  scan.UnitFsMaxSize = MaxSize;
+  scan.SetInclusions(Inclusions, Exclusions);
+  scan.Scan();
+  tempFilesAr = std::move(scan.tempFilesAr);
+  rootStatistics = scan.rootStatistics;
+}
+
+}  // namespace tarnfox

@@ -1,0 +1,247 @@
+#include "core/duplicates/CompareCache.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/support/Compare.h"
+#include "core/support/FileNames.h"
+
+namespace tarnfox {
+
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+constexpr std::string_view kNoTime = "1899-12-30 00:00:00.000";
+
+void AppendPath(std::string& out, std::string_view path) {
+  size_t run = 0;  // start of the bytes not yet appended
+  for (size_t i = 0; i < path.size(); ++i) {
+    const char* code = nullptr;
+    switch (path[i]) {
+      case '%': code = "%25"; break;
+      case '|': code = "%7C"; break;
+      case '\r': code = "%0D"; break;
+      case '\n': code = "%0A"; break;
+      default: continue;
+    }
+    out.append(path.substr(run, i - run)).append(code);
+    run = i + 1;
+  }
+  out.append(path.substr(run));
+}
+
+void AppendTime(std::string& out, const TCacheTime& time) {
+  if (time) {
+    AppendFileTimeToStrX(out, *time);
+  } else {
+    out += kNoTime;
+  }
+}
+
+std::string Line(std::string_view file1, std::string_view time1, std::string_view file2,
+                 std::string_view time2) {
+  std::string line;
+  line.reserve(file1.size() + file2.size() + 2 * kNoTime.size() + 3);
+  AppendPath(line, file1);
+  line.append("|").append(time1).append("|");
+  AppendPath(line, file2);
+  line.append("|").append(time2);
+  return line;
+}
+
+std::string TimeText(const TCacheTime& time) {
+  std::string text;
+  AppendTime(text, time);
+  return text;
+}
+
+}  // namespace
+
+bool TCompareCache::TLineLess::operator()(const std::string& a, const std::string& b) const {
+  return CompareNamesCIThenBytes(a, b) < 0;
+}
+
+TCompareCache::TCompareCache(TPlatform& platform, const std::string& settingsFolder)
+    : Platform(platform) {
+  SelectFolder(settingsFolder);
+}
+
+void TCompareCache::SelectFolder(const std::string& settingsFolder) {
+  TMutexLock lock(Mutex);
+  Identical.Path = MakeFn(settingsFolder, kCompareCacheIdenticalName);
+  Loose.Path = MakeFn(settingsFolder, kCompareCacheLooseName);
+  IsLoaded = false;
+}
+
+TCacheTime TCompareCache::CurrentTime(TPlatform& platform, const std::string& file) {
+  TFileState state;
+  if (!platform.GetFileState(file, &state).ok()) return std::nullopt;
+  return state.LastWriteTime;
+}
+
+std::string TCompareCache::CacheLine(std::string_view file1, const TCacheTime& time1,
+                                     std::string_view file2, const TCacheTime& time2) {
+  return Line(file1, TimeText(time1), file2, TimeText(time2));
+}
+
+TFileCompareResult TCompareCache::CompareFilesFromCache(const std::string& file1,
+                                                        const std::string& file2) {
+  return CompareFilesFromCache(file1, file2, CurrentTime(Platform, file1),
+                               CurrentTime(Platform, file2));
+}
+
+TFileCompareResult TCompareCache::CompareFilesFromCache(const std::string& file1,
+                                                        const std::string& file2,
+                                                        const TCacheTime& time1,
+                                                        const TCacheTime& time2) {
+  const std::string t1 = TimeText(time1), t2 = TimeText(time2);
+  const std::string line12 = Line(file1, t1, file2, t2);
+  const std::string line21 = Line(file2, t2, file1, t1);
+  TMutexLock lock(Mutex);
+  return LookupLocked(line12, line21);
+}
+
+TFileCompareResult TCompareCache::CompareFilesFromCache(const std::string& file1,
+                                                        const std::string& file2,
+                                                        TDateTime time1, TDateTime time2) {
+  auto text = [&](const std::string& file, TDateTime time) {
+    if (time < 100) return TimeText(CurrentTime(Platform, file));
+    return DateTimeToStrX(time);
+  };
+  const std::string t1 = text(file1, time1), t2 = text(file2, time2);
+  const std::string line12 = Line(file1, t1, file2, t2);
+  const std::string line21 = Line(file2, t2, file1, t1);
+  TMutexLock lock(Mutex);
+  return LookupLocked(line12, line21);
+}
+
+TFileCompareResult TCompareCache::LookupLocked(const std::string& line12,
+                                               const std::string& line21) {
+  if (!IsLoaded) (void)LoadLocked();
+  if (Identical.Lines.contains(line12) || Identical.Lines.contains(line21)) return FC_IDENTICAL;
+  if (Loose.Lines.contains(line12) || Loose.Lines.contains(line21)) return FC_LOOSE_COPY;
+  return FC_CACHE_MISS;
+}
+
+void TCompareCache::AddCompareCacheLine(const std::string& file1, const std::string& file2,
+                                        TFileCompareResult outcome) {
+  AddCompareCacheLine(file1, file2, outcome, CurrentTime(Platform, file1),
+                      CurrentTime(Platform, file2));
+}
+
+void TCompareCache::AddCompareCacheLine(const std::string& file1, const std::string& file2,
+                                        TFileCompareResult outcome, const TCacheTime& time1,
+                                        const TCacheTime& time2) {
+  if (outcome != FC_IDENTICAL && outcome != FC_LOOSE_COPY) return;
+  std::string line = CacheLine(file1, time1, file2, time2);
+  TMutexLock lock(Mutex);
+  if (!IsLoaded) (void)LoadLocked();
+  TList& list = outcome == FC_IDENTICAL ? Identical : Loose;
+  // After every equal line, as a sorted insertion does.
+  list.Lines.insert(list.Lines.upper_bound(line), std::move(line));
+  list.Changed = true;
+}
+
+TStatus TCompareCache::LoadCompareCache() {
+  TMutexLock lock(Mutex);
+  return LoadLocked();
+}
+
+TStatus TCompareCache::EnsureLoaded() {
+  TMutexLock lock(Mutex);
+  return IsLoaded ? TStatus::Ok() : LoadLocked();
+}
+
+TStatus TCompareCache::LoadLocked() {
+  TStatus identical = LoadList(Identical);
+  TStatus loose = LoadList(Loose);
+  IsLoaded = true;
+  return identical.ok() ? loose : identical;
+}
+
+TStatus TCompareCache::LoadList(TList& list) {
+  list.Lines.clear();
+  list.Unreadable = false;
+  if (!Platform.FileExists(list.Path)) return TStatus::Ok();
+  std::string text;
+  if (TStatus s = ReadWholeFile(Platform, list.Path, &text); !s.ok()) {
+    list.Unreadable = true;
+    return s;
+  }
+  std::string_view rest = text;
+  if (rest.starts_with(kBom)) rest.remove_prefix(kBom.size());
+  std::vector<std::string> lines;
+  while (!rest.empty()) {
+    const size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (!line.empty()) lines.emplace_back(line);
+  }
+  // A file this cache wrote is in order already; one edited by hand or by another program
+  // may not be.
+  const TLineLess less;
+  if (!std::is_sorted(lines.begin(), lines.end(), less))
+    std::stable_sort(lines.begin(), lines.end(), less);
+  for (std::string& line : lines) list.Lines.insert(list.Lines.end(), std::move(line));
+  return TStatus::Ok();
+}
+
+TStatus TCompareCache::SaveCompareCache() {
+  TMutexLock lock(Mutex);
+  TStatus identical = Identical.Changed ? SaveList(Identical) : TStatus::Ok();
+  TStatus loose = Loose.Changed ? SaveList(Loose) : TStatus::Ok();
+  return identical.ok() ? loose : identical;
+}
+
+TStatus TCompareCache::SaveList(TList& list) {
+  if (list.Unreadable)
+    return TStatus::Error("The comparison cache " + list.Path +
+                          " could not be read, so it is not replaced");
+  std::string text(kBom);
+  for (const std::string& line : list.Lines) text.append(line).append("\r\n");
+  TStatus s = ReplaceWholeFile(Platform, list.Path, text);
+  if (s.ok()) list.Changed = false;
+  return s;
+}
+
+void TCompareCache::ClearCompareCache(IUserInterface& ui) {
+  {
+    TMutexLock lock(Mutex);
+    for (TList* list : {&Identical, &Loose}) {
+      (void)Platform.DeleteFile(list->Path);
+      list->Lines.clear();
+      list->Changed = false;
+      list->Unreadable = false;
+    }
+    IsLoaded = false;
+  }
+  ui.ShowMessage("Cache cleared");
+}
+
+bool TCompareCache::Loaded() const {
+  TMutexLock lock(Mutex);
+  return IsLoaded;
+}
+
+int TCompareCache::IdenticalCount() const {
+  TMutexLock lock(Mutex);
+  return static_cast<int>(Identical.Lines.size());
+}
+
+int TCompareCache::LooseCount() const {
+  TMutexLock lock(Mutex);
+  return static_cast<int>(Loose.Lines.size());
+}
+
+std::string TCompareCache::IdenticalPath() const {
+  TMutexLock lock(Mutex);
+  return Identical.Path;
+}
+
+std::string TCompareCache::LoosePath() const {
+  TMutexLock lock(Mutex);
+  return Loose.Path;
+}
+
+}  // namespace tarnfox

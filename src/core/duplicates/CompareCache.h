@@ -1,0 +1,121 @@
+// The comparison cache: which pairs of files, at which pair of last-write times, were found
+// identical or found to differ in content, so that an unchanged pair is answered without
+// reading either file. Two sorted line lists, each mirrored in a file of the settings folder
+// ("compare_T_identical.ini", "compare_T_loose.ini"): UTF-8 with a byte-order mark, one line per
+// pair, every line ended by CR LF, in list order.
+//
+// A line is: path 1 "|" time 1 "|" path 2 "|" time 2, each time the file's local last-write
+// time as "yyyy-mm-dd hh:nn:ss.zzz". Paths keep their case, because Linux names that differ
+// only in case are different files, and the times keep their milliseconds, so that a file
+// rewritten within the same second misses. In a path "%", "|", CR and LF are written "%25",
+// "%7C", "%0D" and "%0A", so that no file name can pose as another pair or break a line.
+// Lines sort by CompareStringCI_101 with the bytes breaking ties, so a lookup is an exact match.
+//
+// Threads: every operation takes the cache's own lock; lookups may run on a comparison worker
+// while another thread adds.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "core/duplicates/FileCompare.h"
+#include "core/platform/Platform.h"
+#include "core/support/DateTime.h"
+#include "core/support/ThreadAnnotations.h"
+#include "core/support/UserInterface.h"
+
+namespace tarnfox {
+
+inline constexpr const char* kCompareCacheIdenticalName = "compare_T_identical.ini";
+inline constexpr const char* kCompareCacheLooseName = "compare_T_loose.ini";
+
+// The last-write time a cache line records for a file; nullopt when it cannot be read, which
+// is written as day 0 (1899-12-30 00:00:00.000).
+using TCacheTime = std::optional<TFileTime>;
+
+class TCompareCache {
+ public:
+  // The two files lie in `settingsFolder`.
+  TCompareCache(TPlatform& platform, const std::string& settingsFolder);
+  TCompareCache(const TCompareCache&) = delete;
+  TCompareCache& operator=(const TCompareCache&) = delete;
+
+  // Names the two files in `settingsFolder` and marks the lists not loaded, so that the next use
+  // reads them again (what selecting the comparison method does). Lines added since the last
+  // save are dropped, but the lists are still written at the end.
+  void SelectFolder(const std::string& settingsFolder) EXCLUDES(Mutex);
+
+  // FC_IDENTICAL when the identical list holds the pair in either order, else FC_LOOSE_COPY when
+  // the loose list does, else FC_CACHE_MISS. The first form reads both files' current times.
+  TFileCompareResult CompareFilesFromCache(const std::string& file1, const std::string& file2)
+      EXCLUDES(Mutex);
+  TFileCompareResult CompareFilesFromCache(const std::string& file1, const std::string& file2,
+                                           const TCacheTime& time1, const TCacheTime& time2)
+      EXCLUDES(Mutex);
+  // Day-count times; one below 100 (not given) is replaced by the file's current time.
+  TFileCompareResult CompareFilesFromCache(const std::string& file1, const std::string& file2,
+                                           TDateTime time1, TDateTime time2) EXCLUDES(Mutex);
+
+  // Records FC_IDENTICAL or FC_LOOSE_COPY for the pair (every other outcome is ignored). The
+  // first form records the files' current times; a caller that compared the contents passes
+  // the times it read before comparing, so that a file changed meanwhile is not recorded with
+  // an outcome about its old contents.
+  void AddCompareCacheLine(const std::string& file1, const std::string& file2,
+                           TFileCompareResult outcome) EXCLUDES(Mutex);
+  void AddCompareCacheLine(const std::string& file1, const std::string& file2,
+                           TFileCompareResult outcome, const TCacheTime& time1,
+                           const TCacheTime& time2) EXCLUDES(Mutex);
+
+  // Empties both lists and reads both files into them (a missing file is an empty list). A file
+  // that exists but cannot be read fails the load and is never overwritten by this cache.
+  TStatus LoadCompareCache() EXCLUDES(Mutex);
+  // Loads unless loaded.
+  TStatus EnsureLoaded() EXCLUDES(Mutex);
+  // Replaces the file of each list that changed since the program started (atomically: the
+  // file holds its old or its new lines, never a part).
+  TStatus SaveCompareCache() EXCLUDES(Mutex);
+  // Deletes both files, empties both lists, forgets the changes and the load, then shows
+  // "Cache cleared".
+  void ClearCompareCache(IUserInterface& ui) EXCLUDES(Mutex);
+
+  bool Loaded() const EXCLUDES(Mutex);
+  int IdenticalCount() const EXCLUDES(Mutex);
+  int LooseCount() const EXCLUDES(Mutex);
+  std::string IdenticalPath() const EXCLUDES(Mutex);
+  std::string LoosePath() const EXCLUDES(Mutex);
+
+  // The current last-write time of a file (links followed); nullopt when it cannot be read.
+  static TCacheTime CurrentTime(TPlatform& platform, const std::string& file);
+  // The line of the pair (file1 first).
+  static std::string CacheLine(std::string_view file1, const TCacheTime& time1,
+                               std::string_view file2, const TCacheTime& time2);
+
+ private:
+  struct TLineLess {
+    bool operator()(const std::string& a, const std::string& b) const;
+  };
+  using TLines = std::multiset<std::string, TLineLess>;
+  struct TList {
+    std::string Path;
+    TLines Lines;
+    bool Changed = false;
+    bool Unreadable = false;  // the file exists but could not be read: never replace it
+  };
+
+  TStatus LoadLocked() REQUIRES(Mutex);
+  TStatus LoadList(TList& list) REQUIRES(Mutex);
+  TStatus SaveList(TList& list) REQUIRES(Mutex);
+  TFileCompareResult LookupLocked(const std::string& line12, const std::string& line21)
+      REQUIRES(Mutex);
+
+  TPlatform& Platform;
+  mutable TMutex Mutex;
+  TList Identical GUARDED_BY(Mutex);
+  TList Loose GUARDED_BY(Mutex);
+  bool IsLoaded GUARDED_BY(Mutex) = false;
+};
+
+}  // namespace tarnfox

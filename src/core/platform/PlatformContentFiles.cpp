@@ -1,0 +1,95 @@
+// The Linux bodies of the TPlatform calls that the content comparisons use. They live in the
+// base class, so every platform (and every test wrapper) has them without writing them again.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/platform/Platform.h"
+
+namespace tarnfox {
+
+namespace {
+
+constexpr off_t kSequentialHintFrom = 1 << 20;
+
+void FillState(const struct stat& st, TFileState* state) {
+  state->Identity.Device = static_cast<uint64_t>(st.st_dev);
+  state->Identity.Inode = static_cast<uint64_t>(st.st_ino);
+  state->IsRegularFile = S_ISREG(st.st_mode);
+  state->IsDirectory = S_ISDIR(st.st_mode);
+  state->Size = static_cast<int64_t>(st.st_size);
+  state->LastWriteTime = TFileTime{st.st_mtim.tv_sec, static_cast<uint32_t>(st.st_mtim.tv_nsec)};
+}
+
+class SequentialFile final : public TSequentialFile {
+ public:
+  SequentialFile(int fd, std::string path) : Fd(fd), Path(std::move(path)) {}
+  ~SequentialFile() override { ::close(Fd); }
+  SequentialFile(const SequentialFile&) = delete;
+  SequentialFile& operator=(const SequentialFile&) = delete;
+
+  TStatus Read(void* buffer, size_t size, size_t* bytesRead) override {
+    for (;;) {
+      const ssize_t n = ::read(Fd, buffer, size);
+      if (n >= 0) {
+        *bytesRead = static_cast<size_t>(n);
+        return TStatus::Ok();
+      }
+      if (errno != EINTR) {
+        *bytesRead = 0;
+        return TStatus::FromErrno(errno, "read", Path);
+      }
+    }
+  }
+
+  TStatus GetState(TFileState* state) override {
+    struct stat st;
+    if (::fstat(Fd, &st) != 0) return TStatus::FromErrno(errno, "stat", Path);
+    FillState(st, state);
+    return TStatus::Ok();
+  }
+
+ private:
+  const int Fd;
+  const std::string Path;
+};
+
+}  // namespace
+
+TStatus TPlatform::OpenForSequentialRead(const std::string& path,
+                                         std::unique_ptr<TSequentialFile>* file,
+                                         TFileState* state) {
+  // O_NONBLOCK: opening a pipe for reading would otherwise wait for a writer, for ever.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return TStatus::FromErrno(errno, "open", path);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return TStatus::FromErrno(error, "open", path);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return TStatus::FromErrno(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, "open", path);
+  }
+  // Of the flags F_SETFL sets, the open asked for O_NONBLOCK alone.
+  (void)::fcntl(fd, F_SETFL, 0);
+  // A small file is read whole by the first read; the hint pays for itself only beyond the
+  // read-ahead the system does anyway.
+  if (st.st_size > kSequentialHintFrom) (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  FillState(st, state);
+  *file = std::make_unique<SequentialFile>(fd, path);
+  return TStatus::Ok();
+}
+
+TStatus TPlatform::GetFileState(const std::string& path, TFileState* state) {
+  struct stat st;
+  if (path.empty() || ::stat(path.c_str(), &st) != 0)
+    return TStatus::FromErrno(path.empty() ? ENOENT : errno, "stat", path);
+  FillState(st, state);
+  return TStatus::Ok();
+}
+
+}  // namespace tarnfox

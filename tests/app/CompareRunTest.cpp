@@ -1,0 +1,153 @@
+// tarnfox --compare-files and --compare-folders, run as a script would run them. The program is
+// copied into the fixture so that its settings folder, and with it the comparison cache, is the
+// fixture's.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/Fixture.h"
+
+namespace tarnfox {
+namespace {
+
+using testing::ReadFileBytes;
+using testing::TTempDir;
+
+struct TRun {
+  int ExitCode;
+  std::string Out, Err;
+};
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+struct TCompareRun : ::testing::Test {
+  TTempDir dir;
+  std::string program = dir.Dir("bin") + "/tarnfox";
+
+  void SetUp() override {
+    std::filesystem::copy_file(TARNFOX_EXECUTABLE, program);
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  }
+
+  TRun Run(const std::vector<std::string>& arguments) {
+    std::string command = "cd " + Quote(dir.Path()) + " && " + Quote(program);
+    for (const std::string& a : arguments) command += " " + Quote(a);
+    const std::string out = dir / "stdout", err = dir / "stderr";
+    command += " > " + Quote(out) + " 2> " + Quote(err) + " < /dev/null";
+    const int status = std::system(command.c_str());
+    return {WEXITSTATUS(status), ReadFileBytes(out), ReadFileBytes(err)};
+  }
+};
+
+std::vector<std::string> SortedLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+TEST_F(TCompareRun, FilesExitAsCmpDoes) {
+  dir.File("a", 5000000, 0, 'x');
+  dir.File("copy", 5000000, 0, 'x');
+  dir.File("other", 5000000, 0, 'y');
+  dir.File("short", 10, 0, 'x');
+  dir.Symlink("alias", dir / "a");
+  struct Case {
+    std::string file1, file2;
+    int exitCode;
+    std::string out, err;
+  };
+  const Case cases[] = {
+      {"a", "copy", 0, "IDENTICAL\n", ""},
+      {"a", "other", 1, "loose copy\n", ""},
+      {"short", "a", 1, "size is different\n", ""},
+      {"a", "missing", 2, "", "file: " + dir.Path() + "/missing not found\n"},
+      {"a", "alias", 2, "", "File 1 and 2, both refer to the same file.\n"},
+      {"a", "bin", 2, "", "file: " + dir.Path() + "/bin not found\n"},
+  };
+  for (const Case& c : cases) {
+    const TRun run = Run({"--compare-files", c.file1, c.file2});
+    EXPECT_EQ(run.ExitCode, c.exitCode) << c.file1 << " " << c.file2 << ": " << run.Err;
+    EXPECT_EQ(run.Out, c.out) << c.file2;
+    EXPECT_EQ(run.Err, c.err) << c.file2;
+  }
+  // The two-file comparison keeps no cache.
+  EXPECT_FALSE(std::filesystem::exists(dir / "bin/compare_T_identical.ini"));
+}
+
+TEST_F(TCompareRun, FoldersPrintOneLinePerLeftFileAndRememberThePairs) {
+  dir.File("L/same.txt", 100);
+  dir.File("R/same.txt", 100);
+  dir.File("L/sub/loose", 100, 0, 'a');
+  dir.File("R/sub/loose", 100, 0, 'b');
+  dir.File("L/longer", 1);
+  dir.File("R/longer", 2);
+  dir.File("L/tab\tnew\nline\\back", 1);
+  dir.File("L/skip.tmp", 1);
+  dir.File("R/right only", 1);
+
+  TRun run = Run({"--compare-folders", "L", "R", "--exclude", "*.tmp"});
+  EXPECT_EQ(run.ExitCode, 1) << run.Err;
+  EXPECT_EQ(run.Err, "");
+  const std::vector<std::string> expected = {
+      "IDENTICAL\tsame.txt",
+      "loose copy\tsub/loose",
+      "right-file not found\ttab\\tnew\\nline\\\\back",
+      "size is different\tlonger",
+  };
+  EXPECT_EQ(SortedLines(run.Out), expected);
+  const std::string identical = ReadFileBytes(dir / "bin/compare_T_identical.ini");
+  EXPECT_TRUE(identical.starts_with("\xEF\xBB\xBF" + dir.Path() + "/L/same.txt|")) << identical;
+  EXPECT_NE(ReadFileBytes(dir / "bin/compare_T_loose.ini").find("/R/sub/loose|"), std::string::npos);
+
+  // A second run gives the same answers (from the cache), and the cache files stay as they were.
+  run = Run({"--compare-folders", dir / "L", dir / "R/", "--exclude=*.tmp"});
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(SortedLines(run.Out), expected);
+  EXPECT_EQ(ReadFileBytes(dir / "bin/compare_T_identical.ini"), identical);
+
+  run = Run({"--compare-folders", "L", "R", "--include", "same*"});
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Out, "IDENTICAL\tsame.txt\n");
+}
+
+TEST_F(TCompareRun, FoldersThatCannotBeCompared) {
+  dir.Dir("L");
+  dir.Symlink("L2", dir / "L");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--compare-folders", "missing", "L"}, "Left directory not found: " + dir.Path() + "/missing\n"},
+      {{"--compare-folders", "L", "missing"}, "Right directory not found: " + dir.Path() + "/missing\n"},
+      {{"--compare-folders", "L", "L2"}, "Directories point to the same location\n"},
+      {{"--compare-folders", "L"}, "tarnfox: --compare-folders takes a left and a right folder\n"},
+      {{"--compare-folders", "L", "L2", "--include"}, "tarnfox: --include needs a mask\n"},
+      {{"--compare-folders", "L", "L2", "--fast"}, "tarnfox: unknown option --fast\n"},
+      {{"--compare-files", "a"}, "tarnfox: --compare-files takes two files\n"},
+  };
+  for (const Case& c : cases) {
+    const TRun run = Run(c.arguments);
+    EXPECT_EQ(run.ExitCode, 2) << c.err;
+    EXPECT_EQ(run.Err, c.err);
+    EXPECT_EQ(run.Out, "");
+  }
+  const TRun help = Run({"--help"});
+  EXPECT_NE(help.Out.find("--compare-files FILE1 FILE2"), std::string::npos);
+  EXPECT_NE(help.Out.find("--compare-folders LEFT RIGHT [--include MASK] [--exclude MASK]"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace tarnfox
