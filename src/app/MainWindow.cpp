@@ -35,6 +35,7 @@
 #include "core/snapshot/SnapshotCatalogue.h"
 #include "gui/OperationGuard.h"
 #include "gui/fileops/FileOperationPanel.h"
+#include "gui/tools/MultiRenamePage.h"
 #include "gui/compare/CompareSnapshotsView.h"
 #include "gui/stats/FileStatisticsView.h"
 #include "gui/stats/FolderStatisticsView.h"
@@ -137,6 +138,8 @@ void TFormMain::FormCreate() {
   tsDiskX = BuildAnalysisPage();
   pcMain->addWidget(tsDiskX);
   BuildCompareSnapshotsPage();
+  tsMultiRename = new TFormMultiRename(*this, pcMain);
+  pcMain->addWidget(tsMultiRename);
   tsDebug = BuildDebugPage();
   pcMain->addWidget(tsDebug);
   tsSettingsCache = BuildSettingsCachePage();
@@ -539,6 +542,9 @@ void TFormMain::BuildMenus() {
   QAction* compare = tools->addAction("Compare Snapshots");
   compare->setObjectName("miCompareSnapshots");
   connect(compare, &QAction::triggered, this, [this, compare] { miToolsMenuGenericClick(compare); });
+  QAction* rename = tools->addAction("Multi-Rename");
+  rename->setObjectName("miMultiRename");
+  connect(rename, &QAction::triggered, this, [this, rename] { miToolsMenuGenericClick(rename); });
   QMenu* options = menuBar()->addMenu("&Options");
   QAction* treemapSettings = options->addAction("Treemap");
   treemapSettings->setObjectName("miSettingsTreemap");
@@ -655,6 +661,10 @@ void TFormMain::miToolsMenuGenericClick(QObject* sender) {
   }
   if (name == "miCompareSnapshots") {
     pcMain->setCurrentWidget(tsCompareSnapshots);
+    return;
+  }
+  if (name == "miMultiRename") {
+    pcMain->setCurrentWidget(tsMultiRename);
     return;
   }
   if (name == "bCompareSnapshotsBack") {

@@ -127,6 +127,7 @@ class TFormMain : public QMainWindow, public IViewHost {
   QPushButton* btnSaveSnapshotNow = nullptr;
   QFrame* panelSettings = nullptr;
   class TFileOperationPanel* cpanelFileOperation = nullptr;
+  class TFormMultiRename* tsMultiRename = nullptr;
   QTabWidget* pcSettings = nullptr;
   QLineEdit* edSnapshotsDirectory = nullptr;
   QLineEdit* edLastTreeMapTab = nullptr;

@@ -1,11 +1,13 @@
 #include "core/fileops/MultiRename.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <numeric>
 #include <unordered_map>
 
 #include "core/support/Compare.h"
 #include "core/support/FileNames.h"
+#include "core/support/Wildcard.h"
 
 namespace tarnfox {
 
@@ -148,6 +150,49 @@ std::vector<size_t> GroupOfEachStep(const std::vector<TStep>& steps) {
 }
 
 }  // namespace
+
+std::vector<std::string> ListFilesForRename(TPlatform& platform, const std::string& folder,
+                                            const std::string& mask, TRenameSort sort) {
+  struct TFile {
+    std::string Name;
+    TFileTime Written;
+  };
+  // The masks were written for a system on which "*.*" means every file, dot or none.
+  const bool everyFile = mask.empty() || mask == "*.*";
+  const TWildcardMask wanted(mask);
+  std::vector<TFile> files;
+  (void)platform.ListDirectory(folder, [&](const TListingItem& item) {
+    const bool isFolder = (item.Attributes & faDirectory) && !(item.Attributes & faReparsePoint);
+    if (!isFolder && (everyFile || wanted.Matches(item.Name)))
+      files.push_back({std::string(item.Name), item.LastWriteTime});
+    return true;
+  });
+  const auto byName = [](const TFile& a, const TFile& b) {
+    return CompareNamesCIThenBytes(a.Name, b.Name) < 0;
+  };
+  switch (sort) {
+    case TRenameSort::Alphabetic:
+      std::sort(files.begin(), files.end(), byName);
+      break;
+    case TRenameSort::Natural:
+      std::sort(files.begin(), files.end(), [](const TFile& a, const TFile& b) {
+        const int c = StrCmpLogicalW_101(a.Name, b.Name);
+        return c != 0 ? c < 0 : CompareNamesCIThenBytes(a.Name, b.Name) < 0;
+      });
+      break;
+    case TRenameSort::DateModified:
+      std::sort(files.begin(), files.end(), [&byName](const TFile& a, const TFile& b) {
+        if (a.Written.Seconds != b.Written.Seconds) return a.Written.Seconds < b.Written.Seconds;
+        if (a.Written.Nanoseconds != b.Written.Nanoseconds)
+          return a.Written.Nanoseconds < b.Written.Nanoseconds;
+        return byName(a, b);
+      });
+      break;
+  }
+  std::vector<std::string> names;
+  for (TFile& file : files) names.push_back(std::move(file.Name));
+  return names;
+}
 
 bool BuildRenameQueue(std::string_view original, std::string_view modified,
                       std::vector<TRenameItem>* queue) {

@@ -24,6 +24,16 @@ struct TRenameItem {
   TOutcome Outcome = TOutcome::Pending;
 };
 
+enum class TRenameSort { Alphabetic, Natural, DateModified };
+
+// The files (not folders) directly in `folder` whose names match `mask` ("" and "*.*" match
+// every file), in the given order: Alphabetic by name, letter case ignored (the order the
+// folder lists them in differs from one file system to the next); Natural with runs of digits
+// by value ("file2" before "file10"); DateModified oldest first, equal dates by name. Empty for
+// a missing folder.
+std::vector<std::string> ListFilesForRename(TPlatform& platform, const std::string& folder,
+                                            const std::string& mask, TRenameSort sort);
+
 // The queue of two lists' texts: line i of `modified` is the new name of line i of
 // `original`. Trailing lines that are blank in both are dropped; lines whose original is blank
 // or whose two sides are equal (blanks trimmed, letter case counting) are left out. False, with

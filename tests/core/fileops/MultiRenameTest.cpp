@@ -34,6 +34,25 @@ TEST(MultiRename, QueueAndTextEdits) {
   EXPECT_EQ(AddToLines("a.txt\n \nb", "2024 ", true), "2024 a.txt\n \n2024 b");
 }
 
+TEST(MultiRename, FolderListingsBySortMethodAndMask) {
+  TTempDir dir;
+  dir.File("file10.txt", 1, 1400000000);
+  dir.File("file2.txt", 1, 1400000300);
+  dir.File("File1.log", 1, 1400000200);
+  dir.File("README", 1, 1400000100);
+  dir.Dir("folder.txt");
+  const auto list = [&](const std::string& mask, TRenameSort sort) {
+    return ListFilesForRename(TPlatform::Default(), dir.Path(), mask, sort);
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(list("*.*", TRenameSort::Natural), (V{"File1.log", "file2.txt", "file10.txt", "README"}));
+  EXPECT_EQ(list("", TRenameSort::Alphabetic), (V{"File1.log", "file10.txt", "file2.txt", "README"}));
+  EXPECT_EQ(list("*.TXT", TRenameSort::DateModified), (V{"file10.txt", "file2.txt"}));
+  EXPECT_EQ(list("*", TRenameSort::DateModified), (V{"file10.txt", "README", "File1.log", "file2.txt"}));
+  EXPECT_TRUE(list("*", TRenameSort::Natural).size() == 4u) << "folders are no files";
+  EXPECT_TRUE(ListFilesForRename(TPlatform::Default(), dir / "missing", "*", TRenameSort::Natural).empty());
+}
+
 TEST(MultiRename, SwapsCyclesCaseChangesAndOddNamesAreRenamed) {
   TTempDir dir;
   dir.File("photo.JPG", 1);
