@@ -35,6 +35,7 @@
 #include "core/snapshot/SnapshotCatalogue.h"
 #include "gui/OperationGuard.h"
 #include "gui/fileops/FileOperationPanel.h"
+#include "gui/tools/CompareFilesPage.h"
 #include "gui/tools/MultiRenamePage.h"
 #include "gui/compare/CompareSnapshotsView.h"
 #include "gui/stats/FileStatisticsView.h"
@@ -140,6 +141,8 @@ void TFormMain::FormCreate() {
   BuildCompareSnapshotsPage();
   tsMultiRename = new TFormMultiRename(*this, pcMain);
   pcMain->addWidget(tsMultiRename);
+  tsCompareFiles = new TFormCompareFiles(*this, pcMain);
+  pcMain->addWidget(tsCompareFiles);
   tsDebug = BuildDebugPage();
   pcMain->addWidget(tsDebug);
   tsSettingsCache = BuildSettingsCachePage();
@@ -542,6 +545,10 @@ void TFormMain::BuildMenus() {
   QAction* compare = tools->addAction("Compare Snapshots");
   compare->setObjectName("miCompareSnapshots");
   connect(compare, &QAction::triggered, this, [this, compare] { miToolsMenuGenericClick(compare); });
+  QAction* compareFiles = tools->addAction("Compare Files");
+  compareFiles->setObjectName("miCompareFiles");
+  connect(compareFiles, &QAction::triggered, this,
+          [this, compareFiles] { miToolsMenuGenericClick(compareFiles); });
   QAction* rename = tools->addAction("Multi-Rename");
   rename->setObjectName("miMultiRename");
   connect(rename, &QAction::triggered, this, [this, rename] { miToolsMenuGenericClick(rename); });
@@ -612,6 +619,7 @@ void TFormMain::TimerInitTimer() {
 void TFormMain::ProcessCommandLine(bool armed) {
   const TCommandLineDecision& d = CommandLineDecision;
   autoCompareMode = d.autoCompareMode;
+  if (d.Mode == TRunMode::Files) return EnterCompareFilesMode(armed);
   if (d.Mode != TRunMode::Tree) return;
   TreeMapView->edTreemapDirectory->setText(QString::fromStdString(d.A));
   if (auto* rename = findChild<QLineEdit*>("edRenameDirectory"))
@@ -630,6 +638,30 @@ void TFormMain::ProcessCommandLine(bool armed) {
   repaint();
   QApplication::processEvents();
   TreeMapView->bStartTreemapClick();
+}
+
+void TFormMain::EnterCompareFilesMode(bool armed) {
+  const TCommandLineDecision& d = CommandLineDecision;
+  if (!armed) {
+    tsCompareFiles->FilenameEditA1->setText(QString::fromStdString(d.A));
+    tsCompareFiles->FilenameEditA2->setText(QString::fromStdString(d.B));
+    pcMain->setCurrentWidget(tsCompareFiles);
+    // The other pages stay out of sight and must not widen the window either.
+    for (int i = 0; i < pcMain->count(); ++i)
+      if (QWidget* other = pcMain->widget(i); other != tsCompareFiles)
+        other->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    menuBar()->hide();
+    ApplicationSettings->SaveFormSize = false;
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    setMaximumSize(600, 400);
+    resize(600, 400);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+      move(screen->availableGeometry().center() - rect().center());
+    return;
+  }
+  panelHoverMenu->hide();
+  panelMainSwitch->hide();
+  tsCompareFiles->bCompareFilesClick();
 }
 
 // The icon cache has a new batch: redraw what shows file icons.
@@ -665,6 +697,10 @@ void TFormMain::miToolsMenuGenericClick(QObject* sender) {
   }
   if (name == "miMultiRename") {
     pcMain->setCurrentWidget(tsMultiRename);
+    return;
+  }
+  if (name == "miCompareFiles") {
+    pcMain->setCurrentWidget(tsCompareFiles);
     return;
   }
   if (name == "bCompareSnapshotsBack") {

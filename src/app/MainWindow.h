@@ -128,6 +128,7 @@ class TFormMain : public QMainWindow, public IViewHost {
   QFrame* panelSettings = nullptr;
   class TFileOperationPanel* cpanelFileOperation = nullptr;
   class TFormMultiRename* tsMultiRename = nullptr;
+  class TFormCompareFiles* tsCompareFiles = nullptr;
   QTabWidget* pcSettings = nullptr;
   QLineEdit* edSnapshotsDirectory = nullptr;
   QLineEdit* edLastTreeMapTab = nullptr;
@@ -165,6 +166,8 @@ class TFormMain : public QMainWindow, public IViewHost {
   void BuildSettingsPanel();
   void BuildHoverMenu();
   void BuildFileOperationPanel();
+  // `tarnfox FILE1 FILE2`: the window shows the file comparison alone, 600 x 400.
+  void EnterCompareFilesMode(bool armed);
   void BuildMenus();
   void CentreFloatingPanel(QWidget* panel);
   void ShowTreeViewPage(QWidget* page);

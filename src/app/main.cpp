@@ -112,8 +112,9 @@ int main(int argc, char** argv) {
     options.ShowProgress = platform.StandardErrorIsTerminal();
     return tarnfox::RunUnattendedScan(platform, options);
   }
-  if (decision.Mode == tarnfox::TRunMode::Files || decision.Mode == tarnfox::TRunMode::Folders) {
-    std::fputs("tarnfox: comparing two files or two folders is not available in this build yet.\n",
+  if (decision.Mode == tarnfox::TRunMode::Folders) {
+    std::fputs("tarnfox: the window comparing two folders is not available in this build yet; "
+               "tarnfox --compare-folders LEFT RIGHT compares them without one.\n",
                stderr);
     return 2;
   }

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -13,6 +14,7 @@
 #include <mutex>
 
 #include "app/MainWindow.h"
+#include "gui/tools/CompareFilesPage.h"
 #include "gui/treemap/DiskTreeMapView.h"
 #include "gui/widgets/FadingPopup.h"
 #include "gui/widgets/PleaseWait.h"
@@ -64,6 +66,23 @@ TEST(MainWindowTest, StartsOnAFolderAndScansIt) {
   EXPECT_EQ(f.Window->pcDisk->currentWidget(), f.Window->tsTreeMap);
   EXPECT_TRUE(f.Window->LabelStatus->text().contains("150b in 2 files"))
       << f.Window->LabelStatus->text().toStdString();
+}
+
+// `tarnfox FILE1 FILE2`: the window holds the file comparison alone and runs it at once.
+TEST(MainWindowTest, TwoFilesOpenTheStandAloneComparison) {
+  TTempDir dir;
+  dir.File("one.txt", 300, 0, 'a');
+  dir.File("two.txt", 300, 0, 'b');
+  TWindowFixture f(dir, {dir / "one.txt", dir / "two.txt"});
+  f.ShowAndWaitUntilInitialized();
+  auto* page = f.Window->findChild<TFormCompareFiles*>("tsCompareFiles");
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(f.Window->pcMain->currentWidget(), page);
+  EXPECT_FALSE(f.Window->menuBar()->isVisible());
+  EXPECT_LE(f.Window->width(), 600);
+  EXPECT_LE(f.Window->height(), 400);
+  EXPECT_EQ(page->edFileCompareResult->text(), "loose copy");
+  EXPECT_LE(f.Window->Core().Tree.TreeMapEntries.Count(), 2) << "nothing was scanned";
 }
 
 TEST(MainWindowTest, PauseResumeCancelAndTheOperationGuard) {
