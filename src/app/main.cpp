@@ -48,6 +48,13 @@ std::string Absolute(tarnfox::TPlatform& platform, const std::string& path) {
   return tarnfox::MakeFn(platform.CurrentDirectory(), path);
 }
 
+// Whether a window can be opened: an X or Wayland display, or a Qt platform chosen on purpose
+// (offscreen, for tests and screenshots).
+bool HasDisplay(tarnfox::TPlatform& platform) {
+  return !platform.GetEnv("DISPLAY").empty() || !platform.GetEnv("WAYLAND_DISPLAY").empty() ||
+         !platform.GetEnv("QT_QPA_PLATFORM").empty();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,6 +100,12 @@ int main(int argc, char** argv) {
     options.SettingsFolder = tarnfox::DetermineAppSettingsPath(platform, false);
     return tarnfox::RunCompareFolders(platform, options, stdout, stderr);
   }
+  for (const std::string& a : args) {
+    if (a.starts_with("--")) {
+      std::fprintf(stderr, "tarnfox: unknown option %s\n\n%s", a.c_str(), kUsage);
+      return 2;
+    }
+  }
   for (std::string& a : args)
     if (!tarnfox::TCommandLine::IsSwitch(a) && (platform.DirectoryExists(a) || platform.FileExists(a)))
       a = Absolute(platform, a);
@@ -118,7 +131,14 @@ int main(int argc, char** argv) {
                stderr);
     return 2;
   }
-  // Everything else is the desktop program's work.
+  // Everything else is the desktop program's work, which needs a display.
+  if (!HasDisplay(platform)) {
+    std::fputs("tarnfox: there is no display to open a window on. To scan without one:\n"
+               "  tarnfox FOLDER 'NAME_[yyyy]-[mm]-[dd].snapshot'\n"
+               "saves a snapshot of FOLDER; tarnfox --help lists the rest.\n",
+               stderr);
+    return 1;
+  }
   const std::string exe =
       tarnfox::MakeFn(tarnfox::ExtractFileDir(platform.ExecutablePath()), "tarnfox-gui");
   const tarnfox::TStatus status = platform.ExecReplace(exe, args);

@@ -26,9 +26,10 @@ std::string Quote(const std::string& s) {
   return q + "'";
 }
 
-TRun RunTarnfox(const TTempDir& dir, const std::string& arguments) {
+// `prefix` goes before the program, as an environment change ("env -u DISPLAY ").
+TRun RunTarnfox(const TTempDir& dir, const std::string& arguments, const std::string& prefix = "") {
   const std::string out = dir / "stdout", err = dir / "stderr";
-  const std::string command = "cd " + Quote(dir.Path()) + " && " + Quote(TARNFOX_EXECUTABLE) + " " +
+  const std::string command = "cd " + Quote(dir.Path()) + " && " + prefix + Quote(TARNFOX_EXECUTABLE) + " " +
                               arguments + " > " + Quote(out) + " 2> " + Quote(err) + " < /dev/null";
   const int status = std::system(command.c_str());
   return {WEXITSTATUS(status), testing::ReadFileBytes(out), testing::ReadFileBytes(err)};
@@ -78,6 +79,16 @@ TEST(UnattendedRunTest, FailuresExitNonZeroWithTheReason) {
   run = RunTarnfox(dir, "--version");
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_TRUE(run.Out.starts_with("Tarnfox ")) << run.Out;
+
+  // A mistyped option opens no window but says what went wrong.
+  run = RunTarnfox(dir, "--snapshot-infos x");
+  EXPECT_EQ(run.ExitCode, 2);
+  EXPECT_TRUE(run.Err.starts_with("tarnfox: unknown option --snapshot-infos\n\nUsage: ")) << run.Err;
+
+  // Over SSH or from cron there is no display: one line says so and how to scan without one.
+  run = RunTarnfox(dir, "data", "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ");
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_TRUE(run.Err.starts_with("tarnfox: there is no display to open a window on.")) << run.Err;
 }
 
 TEST(UnattendedRunTest, SnapshotInfoPrintsTheLoadedTotalsForScripts) {
