@@ -18,19 +18,33 @@ using testing::TTempDir;
 
 constexpr int64_t kTime = 1400000000;  // 2014-05-13, a fixed last-write time
 
-// Makes one folder look unreadable, as a folder without permission does for a normal user
-// (tests run as root, where permissions hide nothing).
+// Makes one folder unreadable: by default as a folder without permission is for a normal
+// user (tests run as root, where permissions hide nothing), else with another error, when it
+// is opened or when it is listed.
 class TUnreadableFolderPlatform : public TPlatformWrapper {
  public:
-  TUnreadableFolderPlatform(std::string folder)
-      : TPlatformWrapper(TPlatform::Default()), Folder(std::move(folder)) {}
-  TStatus ListDirectory(const std::string& path, const TListingCallback& onItem) override {
-    if (path == Folder || path == Folder + "/") return TStatus::FromErrno(EACCES, "open folder", path);
-    return TPlatformWrapper::ListDirectory(path, onItem);
+  enum TStep { kOpen, kList };
+  TUnreadableFolderPlatform(std::string folder, int error = EACCES, TStep step = kOpen)
+      : TPlatformWrapper(TPlatform::Default()), Folder(std::move(folder)), Error(error), Step(step) {}
+  TStatus OpenFolder(const TOpenFolder* parent, std::string_view name, std::string fullPath,
+                     std::unique_ptr<TOpenFolder>* folder) override {
+    if (Step == kOpen && IsTheFolder(fullPath)) {
+      folder->reset();
+      return TStatus::FromErrno(Error, "open folder", fullPath);
+    }
+    return TPlatformWrapper::OpenFolder(parent, name, std::move(fullPath), folder);
+  }
+  TStatus ListOpenFolder(TOpenFolder& folder, const TListingCallback& onItem) override {
+    if (Step == kList && IsTheFolder(folder.FullPath()))
+      return TStatus::FromErrno(Error, "list folder", folder.FullPath());
+    return TPlatformWrapper::ListOpenFolder(folder, onItem);
   }
 
  private:
+  bool IsTheFolder(const std::string& path) const { return path == Folder || path == Folder + "/"; }
   std::string Folder;
+  int Error;
+  TStep Step;
 };
 
 struct TScanResult {
