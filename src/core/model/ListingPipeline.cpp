@@ -209,7 +209,7 @@ namespace tarnfox {
 namespace {
 
 struct TOpenListing {
-  std::string Path;  // without a final separator, except for "/"
+  size_t PathEnd = 0;  // its path is the reader's path up to here
   std::vector<TListingRecord> Subfolders;
   size_t Next = 0;
 };
@@ -243,11 +243,14 @@ bool ReadListing(TListingPipeline& pipeline, TScanControl& control, TTreeFeed& f
 bool FeedFromListing(TListingPipeline& pipeline, TScanControl& control,
                      const std::string& rootPath, TTreeFeed& feed) {
   if (control.StopRequested()) return false;
-  std::vector<TOpenListing> open;
-  open.push_back({RemoveTrailingBackslash(ForceTrailingBackslash(rootPath)), {}, 0});
+  // The path of the deepest open folder; each open folder's path is a prefix of it, so that
+  // a deep tree costs no copy of every path on the way down.
+  std::string path = RemoveTrailingBackslash(ForceTrailingBackslash(rootPath));
+  std::vector<TOpenListing> open(1);
+  open.back().PathEnd = path.size();
   control.SetThreadStatusA(">" + rootPath);
   TSinkFolder root;
-  root.Name = open.back().Path;
+  root.Name = path;
   feed.OpenFolder(root);
   if (!ReadListing(pipeline, control, feed, open.back())) return false;
 
@@ -260,15 +263,17 @@ bool FeedFromListing(TListingPipeline& pipeline, TScanControl& control,
     }
     if (control.StopRequested()) return false;
     const TListingRecord& sub = current.Subfolders[current.Next++];
-    TOpenListing child{ForceTrailingBackslash(current.Path) + sub.Name, {}, 0};
-    control.SetThreadStatusA(">" + child.Path);
+    path.resize(current.PathEnd);
+    if (path.back() != '/') path.push_back('/');
+    path.append(sub.Name);
+    control.SetThreadStatusA(">" + path);
     TSinkFolder folder;
     folder.Name = sub.Name;
     folder.Attributes = sub.Attributes;
     folder.CreationTime = sub.CreationTime;
     folder.LastWriteTime = sub.LastWriteTime;
     feed.OpenFolder(folder);
-    open.push_back(std::move(child));
+    open.emplace_back().PathEnd = path.size();
     if (!ReadListing(pipeline, control, feed, open.back())) return false;
   }
   return true;
