@@ -36,7 +36,7 @@ root=$(git -C "$(dirname "$0")" rev-parse --show-toplevel 2>/dev/null || (cd "$(
 cd "$root"
 
 source tools/bootstrap.sh
-tarnfox_install_packages time
+tarnfox_install_packages time python3
 if [ ! -f build/build.ninja ]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
 fi
@@ -45,8 +45,8 @@ cmake --build build -j "$jobs" --target tarnfox >/dev/null
 tarnfox=$root/build/tarnfox
 
 # One-letter names keep a chain of 2,000 below the 4,096 bytes of a path, so that builds which
-# open folders by their full path can scan all of it too. The folders are made from inside the
-# chain, which works at any depth.
+# open folders by their full path can scan all of it too. Each folder is made inside its
+# parent's descriptor, which works at any depth.
 if [ ! -f "$tree/.complete" ]; then
   if [ -e "$tree" ]; then
     echo "scan-deep: $tree exists but is incomplete; remove it or pick another --tree" >&2
@@ -54,15 +54,19 @@ if [ ! -f "$tree/.complete" ]; then
   fi
   echo "Making a chain of $depth folders in $tree..." >&2
   mkdir -p "$tree"
-  (
-    cd "$tree"
-    for ((i = 0; i < depth; i++)); do
-      printf 'file %d\n' "$i" > f
-      mkdir d
-      cd d
-    done
-    printf 'last\n' > f
-  )
+  python3 - "$tree" "$depth" <<'PY'
+import os, sys
+folder = os.open(sys.argv[1], os.O_RDONLY | os.O_DIRECTORY)
+for i in range(int(sys.argv[2]) + 1):
+    with open(os.open("f", os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644, dir_fd=folder), "w") as f:
+        f.write(f"file {i}\n")
+    if i == int(sys.argv[2]):
+        break
+    os.mkdir("d", dir_fd=folder)
+    child = os.open("d", os.O_RDONLY | os.O_DIRECTORY, dir_fd=folder)
+    os.close(folder)
+    folder = child
+PY
   : > "$tree/.complete"
 fi
 
