@@ -66,21 +66,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tarnfox-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 # --- measuring ------------------------------------------------------------------------------
-# measure LABEL CMD...: runs CMD once with output discarded; sets WALL (s) and RSS (KiB).
-measure() {
-  local label=$1; shift
-  local start end
-  start=$EPOCHREALTIME
-  if ! /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null 2>"$work/err"; then
-    end=$EPOCHREALTIME
-    echo "scan-vs-peers: $label failed: $*" >&2
-    sed 's/^/  /' "$work/err" "$work/rss" >&2
-    exit 1
-  fi
-  end=$EPOCHREALTIME
-  WALL=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')
-  RSS=$(tail -n 1 "$work/rss")
-}
+source bench/side-by-side.sh
 
 # One unattended scan-and-save into a fresh folder, deleted afterwards.
 run_tarnfox() {
@@ -88,36 +74,6 @@ run_tarnfox() {
   measure tarnfox "$tarnfox" "$tree" "$work/out/bench.snapshot"
   [ -s "$work/out/bench.snapshot" ] || { echo "scan-vs-peers: tarnfox saved no snapshot" >&2; exit 1; }
   rm -rf "$work/out"
-}
-
-median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END {
-  if (NR % 2) print v[(NR + 1) / 2]; else printf "%.4f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
-fmt() { awk -v x="$1" -v d="${2:-2}" 'BEGIN { printf "%.*f", d, x }'; }
-
-# pair NAME CMD...: RUNS interleaved runs of $first_run (a function that sets WALL and RSS)
-# and CMD. Prints and sets A_MED, B_MED (median wall s), R_MED (median of the pairwise
-# ratios), A_RSSES (the first's peak memories).
-pair() {
-  local name=$1; shift
-  local a_walls="" b_walls="" ratios="" i a
-  A_RSSES=""
-  for ((i = 1; i <= runs; i++)); do
-    "$first_run"
-    a=$WALL
-    a_walls+=" $WALL"
-    A_RSSES+=" $RSS"
-    measure "$name" "$@"
-    b_walls+=" $WALL"
-    ratios+=" $(ratio "$a" "$WALL")"
-    [ -t 2 ] && printf '\r\033[K  %s run %d/%d: %.2f s vs %.2f s' "$name" "$i" "$runs" "$a" "$WALL" >&2
-  done
-  [ -t 2 ] && printf '\r\033[K' >&2
-  A_MED=$(median <<<"$a_walls")
-  B_MED=$(median <<<"$b_walls")
-  R_MED=$(median <<<"$ratios")
-  printf '  %-32s %-13s %6.2f s  peer %6.2f s  ratio %s×\n' "$name" "$first_label" "$A_MED" \
-    "$B_MED" "$(fmt "$R_MED")"
 }
 
 echo "Tree $tree: $files files, $dirs folders ($entries entries); $runs runs per pair"
@@ -154,7 +110,6 @@ load_rss=$(median <<<"$A_RSSES")
 load_per_entry=$(awk -v k="$load_rss" -v n="$entries" 'BEGIN { printf "%.0f", k * 1024 / n }')
 printf '  load_snapshot peak memory %s bytes per entry\n' "$load_per_entry"
 
-verdict() { awk -v x="$1" -v t="$2" 'BEGIN { print (x <= t ? "ok" : "OVER") }'; }
 echo
 echo "== Summary ($runs interleaved runs, medians of pairwise ratios; target in brackets)"
 printf '  scan vs du -s --apparent-size  %s×  [≤ 1.10]  %s\n' "$(fmt "$r_du")" "$(verdict "$r_du" 1.10)"

@@ -15,7 +15,9 @@ struct TUnattendedOptions {
 };
 
 // Scans the folder, saves the snapshot and returns the process exit code: 0 when the
-// snapshot was saved, 1 otherwise (the reason is on standard error).
+// snapshot was saved, 1 otherwise (the reason is on standard error). Folders that could not
+// be read (TScanJobResult::UnreadableFolders) do not fail the run; a last line on standard
+// error says how many there were.
 int RunUnattendedScan(TPlatform& platform, const TUnattendedOptions& options);
 
 }  // namespace tarnfox

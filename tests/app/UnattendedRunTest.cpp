@@ -1,9 +1,12 @@
 // The built executable, run as a scheduled job would run it.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <set>
 #include <string>
 
+#include "app/UnattendedRun.h"
 #include "core/platform/Platform.h"
 #include "core/snapshot/ExtendedVolume.h"
 #include "core/support/UserInterface.h"
@@ -110,6 +113,59 @@ TEST(UnattendedRunTest, SnapshotInfoPrintsTheLoadedTotalsForScripts) {
 
   run = RunTarnfox(dir, "--snapshot-info missing.snapshot");
   EXPECT_EQ(run.ExitCode, 2);
+}
+
+// Fails the opening of some folders with an I/O error, and keeps the run's settings and
+// temporary files inside the test's folder.
+class TFailingFoldersPlatform : public TPlatformWrapper {
+ public:
+  TFailingFoldersPlatform(const TTempDir& dir, std::set<std::string> failing)
+      : TPlatformWrapper(TPlatform::Default()), Dir(dir.Path()), Failing(std::move(failing)) {}
+  TStatus OpenFolder(const TOpenFolder* parent, std::string_view name, std::string fullPath,
+                     std::unique_ptr<TOpenFolder>* folder) override {
+    if (Failing.contains(fullPath)) {
+      folder->reset();
+      return TStatus::FromErrno(EIO, "open folder", fullPath);
+    }
+    return TPlatformWrapper::OpenFolder(parent, name, std::move(fullPath), folder);
+  }
+  std::string ExecutablePath() override { return Dir + "/bin/tarnfox"; }
+  std::string GetEnv(const std::string& name) override {
+    return name.starts_with("XDG_") ? Dir + "/" + name : TPlatformWrapper::GetEnv(name);
+  }
+
+ private:
+  std::string Dir;
+  std::set<std::string> Failing;
+};
+
+TEST(UnattendedRunTest, FoldersThatCouldNotBeReadAreCountedOnTheLastLine) {
+  TTempDir dir;
+  for (const char* folder : {"a", "b", "c"}) dir.File(std::string("data/") + folder + "/f", 1);
+  const struct {
+    std::set<std::string> Failing;
+    std::string Err;
+  } cases[] = {
+      {{}, ""},
+      {{dir / "data/b"}, "1 folder could not be read.\n"},
+      {{dir / "data/a", dir / "data/c"}, "2 folders could not be read.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Err);
+    TFailingFoldersPlatform platform(dir, c.Failing);
+    TUnattendedOptions options;
+    options.Folder = dir / "data";
+    options.SaveTarget = dir / "out.snapshot";
+    options.NoInstall = true;
+    ::testing::internal::CaptureStderr();
+    const int exitCode = RunUnattendedScan(platform, options);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.Err);
+    EXPECT_EQ(exitCode, 0);
+    TRecordingUserInterface ui;
+    const std::string header = ExtendedVolume_ReadHeader(platform, ui, options.SaveTarget);
+    EXPECT_EQ(HeaderValue(header, "files_count"), std::to_string(3 - c.Failing.size()));
+    (void)platform.DeleteFile(options.SaveTarget);
+  }
 }
 
 }  // namespace

@@ -31,12 +31,12 @@ class TContentReadPlatform : public TPlatformWrapper {
     return TStatus::Ok();
   }
 
-  TStatus ListDirectory(const std::string& path, const TListingCallback& onItem) override {
+  TStatus ListOpenFolder(TOpenFolder& folder, const TListingCallback& onItem) override {
     {
       std::lock_guard lock(Mutex);
-      Listed.push_back(path);
+      Listed.push_back(folder.FullPath());
     }
-    return Target.ListDirectory(path, onItem);
+    return Target.ListOpenFolder(folder, onItem);
   }
 
   std::vector<std::string> ListedFolders() {

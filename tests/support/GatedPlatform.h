@@ -15,14 +15,14 @@ class TGatedPlatform : public TPlatformWrapper {
   // Holds every folder whose path contains `gate`.
   explicit TGatedPlatform(std::string gate) : TPlatformWrapper(TPlatform::Default()), Gate(gate) {}
 
-  TStatus ListDirectory(const std::string& path, const TListingCallback& onItem) override {
-    if (path.find(Gate) != std::string::npos) {
+  TStatus ListOpenFolder(TOpenFolder& folder, const TListingCallback& onItem) override {
+    if (folder.FullPath().find(Gate) != std::string::npos) {
       std::unique_lock lock(Mutex);
       Reached = true;
       Changed.notify_all();
       Changed.wait(lock, [&] { return Open; });
     }
-    return TPlatformWrapper::ListDirectory(path, onItem);
+    return TPlatformWrapper::ListOpenFolder(folder, onItem);
   }
   void WaitUntilReached() {
     std::unique_lock lock(Mutex);

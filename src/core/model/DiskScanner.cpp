@@ -13,6 +13,7 @@ TDirectoryStats TDiskScanner::DiskTreeMap_SearchDisk(const std::string& path) {
   TTreeFeed feed(both);
   TListingPipeline pipeline(Platform, Control, ForceTrailingBackslash(path));
   FeedFromListing(pipeline, Control, path, feed);
+  UnreadableFolders = pipeline.UnreadableFolders();
   return feed.Fed();
 }
 

@@ -21,11 +21,15 @@ class TDiskScanner {
 
   // Scans `path` into the tree, below its root entry, which the caller has reset. The folders
   // are listed on a walker thread ahead of the tree builder (ListingPipeline.h), one listing
-  // open at a time. Every change is published under TreeLock at once; pause and cancel are
-  // honoured between two listing items. Folders that cannot be listed come out empty, without
-  // a message. Returns the totals of what was scanned; the scan root itself is not counted as
-  // a folder.
+  // read at a time. Every change is published under TreeLock at once; pause and cancel are
+  // honoured between two listing items. Folders that cannot be opened or listed come out
+  // empty; those that failed for a reason other than permission or having gone since their
+  // parent was listed are counted in UnreadableFolders, for the caller to report. Returns the
+  // totals of what was scanned; the scan root itself is not counted as a folder.
   TDirectoryStats DiskTreeMap_SearchDisk(const std::string& path);
+
+  // Of the last scan (TListingPipeline::UnreadableFolders).
+  int32_t UnreadableFolders = 0;
 
  private:
   TPlatform& Platform;

@@ -12,15 +12,21 @@ void TJobRunner::Start(std::function<void()> body) {
   FailureText.clear();
   RunningFlag = true;
   Thread = std::thread([this, body = std::move(body)] {
-    // The flag drops however the body ends, so that every polling loop ends.
-    TRunningFlagGuard guard{RunningFlag};
-    try {
-      body();
-    } catch (const std::exception& e) {
-      FailureText = e.what();
-    } catch (...) {
-      FailureText = "unknown failure";
+    {
+      // The flag drops however the body ends, so that every polling loop ends.
+      TRunningFlagGuard guard{RunningFlag};
+      try {
+        body();
+      } catch (const std::exception& e) {
+        FailureText = e.what();
+      } catch (...) {
+        FailureText = "unknown failure";
+      }
     }
+    // Taken once so that a RunToEnd between its check of the flag and its wait cannot miss
+    // the signal.
+    { TMutexLock lock(EndMutex); }
+    Ended.notify_all();
   });
 }
 
@@ -32,7 +38,10 @@ bool TJobRunner::RunToEnd(int tickMilliseconds,
                           const std::function<void(const std::string& status)>& onTick) {
   bool ended = true;
   while (Running()) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(tickMilliseconds));
+    {
+      TMutexLock lock(EndMutex);
+      lock.WaitFor(Ended, std::chrono::milliseconds(tickMilliseconds), [this] { return !Running(); });
+    }
     if (onTick) onTick(Control.GetThreadStatusA());
     if (Control.ApplicationClosing) {
       ended = false;

@@ -8,11 +8,13 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <string>
 #include <thread>
 
 #include "core/model/ScanControl.h"
+#include "core/support/ThreadAnnotations.h"
 
 namespace tarnfox {
 
@@ -31,8 +33,8 @@ class TJobRunner {
   // Waits for the worker thread; returns at once when none was started.
   void Join();
   // Polls every `tickMilliseconds`, calling `onTick` with status line A, until the body has
-  // returned or the application closes; then joins. Returns false when the application closed
-  // first.
+  // returned (it returns as soon as the body does, not at the next tick) or the application
+  // closes; then joins. Returns false when the application closed first.
   bool RunToEnd(int tickMilliseconds = 100,
                 const std::function<void(const std::string& status)>& onTick = {});
 
@@ -45,6 +47,9 @@ class TJobRunner {
 
  private:
   std::atomic<bool> RunningFlag{false};
+  // Signalled once the body has returned and RunningFlag has dropped.
+  TMutex EndMutex;
+  std::condition_variable Ended;
   std::string FailureText;
   std::thread Thread;
 };

@@ -1,6 +1,7 @@
 #include "core/model/ListingPipeline.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "core/support/Compare.h"
 #include "core/support/FileNames.h"
@@ -15,7 +16,34 @@ struct TSubfolder {
   std::string Name;
   TListingItem Item;
 };
+
+// A folder the user may not read is no fault of the scan, nor is one that went away or was
+// replaced by a file or a link (which O_NOFOLLOW refuses with ELOOP) after its parent was
+// listed. Anything else (an I/O error, no descriptors left, ...) is.
+bool IsUnexpectedFailure(const TStatus& status) {
+  switch (status.ErrorNumber()) {
+    case 0:
+    case EACCES:
+    case EPERM:
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP:
+      return false;
+    default:
+      return true;
+  }
+}
 }  // namespace
+
+// One folder on the walker's way down from the root.
+struct TListingPipeline::TWalkFolder {
+  std::unique_ptr<TOpenFolder> Handle;  // null when closed, or when it could not be opened
+  std::vector<std::string> Subfolders;  // in walking order
+  size_t Next = 0;                      // the next subfolder to walk
+  // Its full path is the walker's path up to PathEnd, its name the part from NameStart.
+  size_t NameStart = 0;
+  size_t PathEnd = 0;
+};
 
 TListingPipeline::TListingPipeline(TPlatform& platform, TScanControl& control, std::string root)
     : Platform(platform), Control(control), Root(std::move(root)) {
@@ -33,7 +61,7 @@ TListingPipeline::~TListingPipeline() {
 }
 
 void TListingPipeline::Run() {
-  Walk(Root);
+  Walk();
   Flush();
   TMutexLock lock(Mutex);
   Finished = true;
@@ -70,35 +98,88 @@ bool TListingPipeline::Emit(TListingEventKind kind, const TListingItem* item) {
   return true;
 }
 
-void TListingPipeline::Walk(const std::string& folder) {
-  if (Control.StopRequested()) return;
+// Streams one folder (its files, its subfolders by name, its end) and keeps its subfolders
+// for the walk; `opened` says how opening it went. False when the walk must stop.
+bool TListingPipeline::ListFolder(TWalkFolder& folder, const TStatus& opened) {
   std::vector<TSubfolder> subfolders;
   bool open = true;
-  (void)Platform.ListDirectory(folder, [&](const TListingItem& item) {
-    if (Control.StopRequested()) return open = false;
-    if (item.Attributes & faDirectory) {
-      if (!(item.Attributes & faReparsePoint)) subfolders.push_back({std::string(item.Name), item});
-      return true;
-    }
-    return open = Emit(TListingEventKind::kFile, &item);
-  });
-  if (!open || Control.StopRequested()) return;
+  TStatus status = opened;
+  if (status.ok()) {
+    status = Platform.ListOpenFolder(*folder.Handle, [&](const TListingItem& item) {
+      if (Control.StopRequested()) return open = false;
+      if (item.Attributes & faDirectory) {
+        if (!(item.Attributes & faReparsePoint))
+          subfolders.push_back({std::string(item.Name), item});
+        return true;
+      }
+      return open = Emit(TListingEventKind::kFile, &item);
+    });
+  }
+  if (!open || Control.StopRequested()) return false;
+  if (IsUnexpectedFailure(status)) ++Unreadable;
 
   std::sort(subfolders.begin(), subfolders.end(), [](const TSubfolder& a, const TSubfolder& b) {
     return CompareNamesCIThenBytes(a.Name, b.Name) < 0;
   });
+  folder.Subfolders.reserve(subfolders.size());
   for (TSubfolder& sub : subfolders) {
     sub.Item.Name = sub.Name;
-    if (!Emit(TListingEventKind::kSubfolder, &sub.Item)) return;
+    if (!Emit(TListingEventKind::kSubfolder, &sub.Item)) return false;
+    folder.Subfolders.push_back(std::move(sub.Name));
   }
-  if (!Emit(TListingEventKind::kListingEnd, nullptr)) return;
+  if (!Emit(TListingEventKind::kListingEnd, nullptr)) return false;
   // Let the scanner start on this folder while its first subfolder is being listed.
-  if (Filling.Events.size() >= kBatchEvents / 8 && !Flush()) return;
+  return Filling.Events.size() < kBatchEvents / 8 || Flush();
+}
 
-  const std::string prefix = ForceTrailingBackslash(folder);
-  for (const TSubfolder& sub : subfolders) {
-    Walk(prefix + sub.Name);
+// The deepest folder of `way` was closed on the way further down, and the walk is back for
+// its next subfolder: it and the closed ones above it are opened again by their names, from
+// the nearest folder still open (the root at worst). `path` is at least its full path.
+TStatus TListingPipeline::ReopenDeepest(std::vector<TWalkFolder>& way, const std::string& path) {
+  size_t open = way.size() - 1;
+  while (open > 0 && !way[open].Handle) --open;
+  for (size_t i = open + 1; i < way.size(); ++i) {
+    if (i > kOpenAncestors) way[i - kOpenAncestors].Handle.reset();
+    TWalkFolder& folder = way[i];
+    const std::string_view name =
+        std::string_view(path).substr(folder.NameStart, folder.PathEnd - folder.NameStart);
+    if (TStatus s = Platform.OpenFolder(way[i - 1].Handle.get(), name,
+                                        path.substr(0, folder.PathEnd), &folder.Handle);
+        !s.ok())
+      return s;
+  }
+  return TStatus::Ok();
+}
+
+void TListingPipeline::Walk() {
+  if (Control.StopRequested()) return;
+  // The path of the deepest folder on the way; each folder's path is a prefix of it.
+  std::string path = Root;
+  std::vector<TWalkFolder> way(1);
+  way[0].NameStart = way[0].PathEnd = path.size();
+  TStatus opened = Platform.OpenFolder(nullptr, Root, Root, &way[0].Handle);
+  if (!ListFolder(way[0], opened)) return;
+
+  while (!way.empty()) {
+    TWalkFolder& parent = way.back();
+    if (parent.Next == parent.Subfolders.size()) {
+      way.pop_back();
+      continue;
+    }
     if (Control.StopRequested()) return;
+    path.resize(parent.PathEnd);
+    opened = parent.Handle ? TStatus::Ok() : ReopenDeepest(way, path);
+    const std::string& name = parent.Subfolders[parent.Next++];
+    TWalkFolder child;
+    if (path.back() != '/') path.push_back('/');
+    child.NameStart = path.size();
+    path.append(name);
+    child.PathEnd = path.size();
+    const size_t depth = way.size();
+    if (depth > kOpenAncestors) way[depth - kOpenAncestors].Handle.reset();
+    if (opened.ok()) opened = Platform.OpenFolder(parent.Handle.get(), name, path, &child.Handle);
+    way.push_back(std::move(child));
+    if (!ListFolder(way.back(), opened)) return;
   }
 }
 
@@ -128,7 +209,7 @@ namespace tarnfox {
 namespace {
 
 struct TOpenListing {
-  std::string Path;  // without a final separator, except for "/"
+  size_t PathEnd = 0;  // its path is the reader's path up to here
   std::vector<TListingRecord> Subfolders;
   size_t Next = 0;
 };
@@ -162,11 +243,14 @@ bool ReadListing(TListingPipeline& pipeline, TScanControl& control, TTreeFeed& f
 bool FeedFromListing(TListingPipeline& pipeline, TScanControl& control,
                      const std::string& rootPath, TTreeFeed& feed) {
   if (control.StopRequested()) return false;
-  std::vector<TOpenListing> open;
-  open.push_back({RemoveTrailingBackslash(ForceTrailingBackslash(rootPath)), {}, 0});
+  // The path of the deepest open folder; each open folder's path is a prefix of it, so that
+  // a deep tree costs no copy of every path on the way down.
+  std::string path = RemoveTrailingBackslash(ForceTrailingBackslash(rootPath));
+  std::vector<TOpenListing> open(1);
+  open.back().PathEnd = path.size();
   control.SetThreadStatusA(">" + rootPath);
   TSinkFolder root;
-  root.Name = open.back().Path;
+  root.Name = path;
   feed.OpenFolder(root);
   if (!ReadListing(pipeline, control, feed, open.back())) return false;
 
@@ -179,15 +263,17 @@ bool FeedFromListing(TListingPipeline& pipeline, TScanControl& control,
     }
     if (control.StopRequested()) return false;
     const TListingRecord& sub = current.Subfolders[current.Next++];
-    TOpenListing child{ForceTrailingBackslash(current.Path) + sub.Name, {}, 0};
-    control.SetThreadStatusA(">" + child.Path);
+    path.resize(current.PathEnd);
+    if (path.back() != '/') path.push_back('/');
+    path.append(sub.Name);
+    control.SetThreadStatusA(">" + path);
     TSinkFolder folder;
     folder.Name = sub.Name;
     folder.Attributes = sub.Attributes;
     folder.CreationTime = sub.CreationTime;
     folder.LastWriteTime = sub.LastWriteTime;
     feed.OpenFolder(folder);
-    open.push_back(std::move(child));
+    open.emplace_back().PathEnd = path.size();
     if (!ReadListing(pipeline, control, feed, open.back())) return false;
   }
   return true;

@@ -7,12 +7,21 @@
 //   its files (kFile) in listing order, then its subfolders (kSubfolder) sorted by name, then
 //   kListingEnd; then the same for each subfolder in turn, depth first.
 // Links to folders and mount points (folders with faReparsePoint) are left out. A folder that
-// cannot be listed yields just kListingEnd. Only one listing is open at any time.
+// cannot be opened or listed yields just kListingEnd (or what it listed before the failure).
+// Only one listing is read at any time.
+//
+// Each subfolder is opened through its parent's open handle, by name, so that neither the
+// length of a path nor the depth of the tree limits the walk, and the kernel never walks a
+// whole path again. The walker keeps the root and at most the deepest kOpenAncestors folders
+// of its way down open; a closed one is reopened by names from the nearest open ancestor
+// when the walk comes back to it for its next subfolder.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -48,6 +57,10 @@ struct TListingRecord {
 
 class TListingPipeline {
  public:
+  // Folders the walker holds open at most besides the root, whatever the depth.
+  static constexpr size_t kOpenAncestors = 32;
+  static_assert(kOpenAncestors >= 2, "a folder's parent stays open while it is opened");
+
   // Starts walking `root` at once.
   TListingPipeline(TPlatform& platform, TScanControl& control, std::string root);
   // Stops the walker (if it still runs) and waits for it.
@@ -59,13 +72,21 @@ class TListingPipeline {
   // until the next call.
   const TListingEvent& Next(std::string_view* name);
 
+  // Folders that could not be opened or listed, other than those the user may not read
+  // (EACCES, EPERM) and those gone or replaced since their parent was listed. A folder is
+  // counted before its kListingEnd is delivered.
+  int32_t UnreadableFolders() const { return Unreadable.load(); }
+
  private:
   struct Batch {
     std::vector<TListingEvent> Events;
     std::string Names;
   };
+  struct TWalkFolder;
 
-  void Walk(const std::string& folder);
+  void Walk();
+  TStatus ReopenDeepest(std::vector<TWalkFolder>& way, const std::string& path);
+  bool ListFolder(TWalkFolder& folder, const TStatus& opened);
   bool Emit(TListingEventKind kind, const TListingItem* item);
   bool Flush();
   void Run();
@@ -84,6 +105,7 @@ class TListingPipeline {
   Batch Reading;   // reader side
   size_t ReadPos = 0;
   TListingEvent EndEvent;
+  std::atomic<int32_t> Unreadable{0};
   std::thread Walker;
 };
 

@@ -41,6 +41,7 @@ void TThreadDiskTreemap::ScanFolder() {
   Core.SnapshotLines.AddLine(kSnapshotBodyMarker);
   TDiskScanner scanner(Core.Platform, Core.Tree, Core.Control, Core.SnapshotLines);
   Core.ScanTotals = scanner.DiskTreeMap_SearchDisk(Core.ScanSource);
+  UnreadableFolders = scanner.UnreadableFolders;
   SaveTempSnapshot(Core, Core.ScanSource);
 }
 
@@ -124,6 +125,7 @@ TScanJobResult RunScanJob(TTarnfoxCore& core, const std::string& sourceText,
 
   result.Cancelled = core.Control.CancelRequested.load();
   result.LoadError = worker.LoadError;
+  result.UnreadableFolders = worker.UnreadableFolders;
   if (!result.LoadError.empty()) core.UI.ShowMessage(result.LoadError);
   return result;
 }

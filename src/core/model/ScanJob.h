@@ -20,6 +20,8 @@ class TThreadDiskTreemap {
 
   // Why a snapshot load stopped early, with the file and line; empty when it did not.
   std::string LoadError;
+  // Folders a folder scan could not read (TDiskScanner::UnreadableFolders).
+  int32_t UnreadableFolders = 0;
 
   void Execute();
 
@@ -41,6 +43,9 @@ struct TScanJobResult {
   bool FolderScan = false;  // the source was a folder (else a snapshot)
   bool Cancelled = false;
   std::string LoadError;    // a snapshot load stopped by a malformed line
+  // Folders of a folder scan that came out empty because of a failure other than a missing
+  // permission or their having gone (TDiskScanner::UnreadableFolders).
+  int32_t UnreadableFolders = 0;
 };
 
 // Resolves the source text the way the folder box does: a bare name that exists in the

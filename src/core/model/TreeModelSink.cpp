@@ -60,16 +60,27 @@ void TTreeModelSink::AddFile(const TSinkFile& file) {
 }
 
 void TTreeModelSink::AddToAncestors(int64_t size) {
-  for (TDiskTreeMapEntry* e = Folder; e; e = e->ParentNodeIdx) {
+  // Both chains in one loop: each step waits for a parent pointer to load, and the two walks
+  // overlap their waits. In a deep tree this walk is most of a scan's own work.
+  TDiskTreeMapEntry* e = Folder;
+  TDirectoryEntry* r = Record;
+  for (; e && r; e = e->ParentNodeIdx, r = r->ParentIdx) {
     e->Modified = true;
     e->SizeTotal += size;
-  }
-  Folder->AddSizeRoot(size);
-  for (TDirectoryEntry* r = Record; r; r = r->ParentIdx) {
     ++r->ModifiedCount;
     r->TotalSize += size;
     ++r->TotalFiles;
   }
+  for (; e; e = e->ParentNodeIdx) {
+    e->Modified = true;
+    e->SizeTotal += size;
+  }
+  for (; r; r = r->ParentIdx) {
+    ++r->ModifiedCount;
+    r->TotalSize += size;
+    ++r->TotalFiles;
+  }
+  Folder->AddSizeRoot(size);
   Record->RootSize += size;
   ++Record->RootFiles;
 }

@@ -119,6 +119,25 @@ class TSpoolFile {
   virtual TStatus Read(void* buffer, size_t size, size_t* bytesRead) = 0;
 };
 
+// A folder opened for listing (TPlatform::OpenFolder); closed when destroyed. The Linux
+// implementation holds its file descriptor.
+class TOpenFolder {
+ public:
+  virtual ~TOpenFolder() = default;
+  TOpenFolder(const TOpenFolder&) = delete;
+  TOpenFolder& operator=(const TOpenFolder&) = delete;
+
+  // The folder's full path as the caller gave it: for messages, and for a test platform that
+  // picks out one folder. Never used to reach the folder.
+  const std::string& FullPath() const { return Path; }
+
+ protected:
+  explicit TOpenFolder(std::string fullPath) : Path(std::move(fullPath)) {}
+
+ private:
+  std::string Path;
+};
+
 class TPlatform {
  public:
   virtual ~TPlatform() = default;
@@ -126,10 +145,24 @@ class TPlatform {
   // The real implementation for this system; lives for the whole process.
   static TPlatform& Default();
 
-  // Lists one folder without following links. "." and ".." are not reported. Items arrive in
-  // the order the file system returns them. Fails (and reports nothing) when the folder cannot
-  // be opened; items that vanish between listing and inspection are left out.
-  virtual TStatus ListDirectory(const std::string& path, const TListingCallback& onItem) = 0;
+  // Opens a folder for ListOpenFolder. With a `parent`, `name` is one item of it, opened
+  // relative to the parent's handle and never through a link: neither the length nor the
+  // depth of the full path matters, and the kernel does not walk it again. Without a parent,
+  // `name` is a path and a final link is followed. `fullPath` is kept as FullPath(). On
+  // success stores the folder in *folder; on failure stores nullptr and returns the error
+  // with its errno: ENOENT or ENOTDIR when the item has gone or is no folder any more, ELOOP
+  // when the item of a parent is now a link, EACCES when the user may not read it.
+  virtual TStatus OpenFolder(const TOpenFolder* parent, std::string_view name, std::string fullPath,
+                             std::unique_ptr<TOpenFolder>* folder) = 0;
+  // Lists an open folder from the start, without following links. "." and ".." are not
+  // reported. Items arrive in the order the file system returns them; items that vanish
+  // between listing and inspection are left out. A failure part way keeps what was reported.
+  // `folder` must come from OpenFolder of this platform (or of the one a wrapper forwards to).
+  virtual TStatus ListOpenFolder(TOpenFolder& folder, const TListingCallback& onItem) = 0;
+  // Opens the folder at `path` (following a final link) and lists it: OpenFolder without a
+  // parent, then ListOpenFolder, so that a wrapper changes both ways of listing at once.
+  // Fails, and reports nothing, when it cannot be opened.
+  TStatus ListDirectory(const std::string& path, const TListingCallback& onItem);
 
   // Attributes, size and times of one path, without following a final link.
   virtual TStatus GetItemInfo(const std::string& path, uint32_t* attributes, int64_t* size,
@@ -224,8 +257,12 @@ class TPlatformWrapper : public TPlatform {
  public:
   explicit TPlatformWrapper(TPlatform& target) : Target(target) {}
 
-  TStatus ListDirectory(const std::string& path, const TListingCallback& onItem) override {
-    return Target.ListDirectory(path, onItem);
+  TStatus OpenFolder(const TOpenFolder* parent, std::string_view name, std::string fullPath,
+                     std::unique_ptr<TOpenFolder>* folder) override {
+    return Target.OpenFolder(parent, name, std::move(fullPath), folder);
+  }
+  TStatus ListOpenFolder(TOpenFolder& folder, const TListingCallback& onItem) override {
+    return Target.ListOpenFolder(folder, onItem);
   }
   TStatus GetItemInfo(const std::string& path, uint32_t* attributes, int64_t* size,
                       TFileTime* creation, TFileTime* lastWrite) override {

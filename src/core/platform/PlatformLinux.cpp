@@ -296,20 +296,48 @@ class LinuxSpoolFile final : public TSpoolFile {
   FileDescriptor Fd;
 };
 
+class LinuxOpenFolder final : public TOpenFolder {
+ public:
+  LinuxOpenFolder(int fd, std::string fullPath) : TOpenFolder(std::move(fullPath)), Descriptor(fd) {}
+  int Fd() const { return Descriptor.get(); }
+  bool Listed = false;  // the position has moved past the start
+
+ private:
+  FileDescriptor Descriptor;
+};
+
 class LinuxPlatform final : public TPlatform {
  public:
-  TStatus ListDirectory(const std::string& path, const TListingCallback& onItem) override {
-    FileDescriptor dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY));
-    if (dir.get() < 0) return TStatus::FromErrno(errno, "open folder", path);
+  TStatus OpenFolder(const TOpenFolder* parent, std::string_view name, std::string fullPath,
+                     std::unique_ptr<TOpenFolder>* folder) override {
+    folder->reset();
+    const std::string cname(name);
+    const int fd =
+        parent ? ::openat(static_cast<const LinuxOpenFolder*>(parent)->Fd(), cname.c_str(),
+                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY)
+               : ::open(cname.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return TStatus::FromErrno(errno, "open folder", fullPath);
+    *folder = std::make_unique<LinuxOpenFolder>(fd, std::move(fullPath));
+    return TStatus::Ok();
+  }
 
+  TStatus ListOpenFolder(TOpenFolder& folder, const TListingCallback& onItem) override {
+    auto& open = static_cast<LinuxOpenFolder&>(folder);
+    const int dir = open.Fd();
+    const std::string& path = folder.FullPath();
+    if (open.Listed && ::lseek(dir, 0, SEEK_SET) < 0)
+      return TStatus::FromErrno(errno, "list folder", path);
+    open.Listed = true;
+
+    // Mount points are the subfolders on another device than this folder's.
     struct statx self;
-    if (::statx(dir.get(), "", AT_EMPTY_PATH, STATX_TYPE, &self) != 0)
+    if (::statx(dir, "", AT_EMPTY_PATH, STATX_TYPE, &self) != 0)
       return TStatus::FromErrno(errno, "stat folder", path);
 
     // One buffer per thread: a scan lists millions of folders, one at a time.
     thread_local std::vector<char> buffer(256 * 1024);
     for (;;) {
-      long n = ::syscall(SYS_getdents64, dir.get(), buffer.data(), buffer.size());
+      long n = ::syscall(SYS_getdents64, dir, buffer.data(), buffer.size());
       if (n < 0) {
         if (errno == EINTR) continue;
         return TStatus::FromErrno(errno, "list folder", path);
@@ -322,12 +350,11 @@ class LinuxPlatform final : public TPlatform {
         if (cname[0] == '.' && (cname[1] == 0 || (cname[1] == '.' && cname[2] == 0))) continue;
 
         struct statx st;
-        if (::statx(dir.get(), cname, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask, &st) !=
-            0)
+        if (::statx(dir, cname, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask, &st) != 0)
           continue;  // vanished since it was listed
         TListingItem item;
         item.Name = std::string_view(cname);
-        item.Attributes = AttributesOf(st, item.Name, dir.get(), cname, self.stx_dev_major,
+        item.Attributes = AttributesOf(st, item.Name, dir, cname, self.stx_dev_major,
                                        self.stx_dev_minor, true);
         item.Size = static_cast<int64_t>(st.stx_size);
         FillTimes(st, &item);
@@ -573,6 +600,12 @@ class LinuxPlatform final : public TPlatform {
 TPlatform& TPlatform::Default() {
   static LinuxPlatform platform;
   return platform;
+}
+
+TStatus TPlatform::ListDirectory(const std::string& path, const TListingCallback& onItem) {
+  std::unique_ptr<TOpenFolder> folder;
+  if (TStatus s = OpenFolder(nullptr, path, path, &folder); !s.ok()) return s;
+  return ListOpenFolder(*folder, onItem);
 }
 
 TStatus ReadFilePrefix(TPlatform& platform, const std::string& path, size_t limit,

@@ -66,7 +66,10 @@ void TThreadStringList::SetText(std::string_view text) {
   std::vector<std::string> lines;
   size_t start = 0;
   while (start < text.size()) {
-    const size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+    // A byte loop: find_first_of would call memchr once per byte, and a scan sets a folder's
+    // whole path here for every folder.
+    size_t end = start;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
     lines.emplace_back(text.substr(start, end - start));
     if (end == text.size()) break;
     start = end + 1;

@@ -49,6 +49,11 @@ class SCOPED_CAPABILITY TMutexLock {
   void Wait(std::condition_variable& changed, TReady ready) {
     changed.wait(Lock, ready);
   }
+  // Like Wait, giving up after `timeout`; returns what `ready()` last returned.
+  template <typename TDuration, typename TReady>
+  bool WaitFor(std::condition_variable& changed, TDuration timeout, TReady ready) {
+    return changed.wait_for(Lock, timeout, ready);
+  }
   // Releases the mutex early (before notifying, say).
   void Unlock() RELEASE() { Lock.unlock(); }
 

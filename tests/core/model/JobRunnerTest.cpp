@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace tarnfox {
@@ -30,6 +32,23 @@ TEST(JobRunnerTest, StartClearsTheFlagsAndRunToEndReportsTicksUntilTheBodyReturn
   EXPECT_FALSE(runner.Running());
   ASSERT_GE(ticks.size(), 3u);
   EXPECT_EQ(ticks.back(), "working");
+}
+
+TEST(JobRunnerTest, RunToEndReturnsWhenTheBodyDoesNotAtTheNextTick) {
+  TScanControl control;
+  TJobRunner runner(control);
+  std::atomic<bool> release{false};
+  runner.Start([&] {
+    while (!release) std::this_thread::yield();
+  });
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    release = true;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(runner.RunToEnd(60000));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  releaser.join();
 }
 
 TEST(JobRunnerTest, ABodyThatThrowsEndsTheJobWithItsText) {

@@ -1,6 +1,13 @@
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,23 +25,38 @@ using testing::TTempDir;
 
 constexpr int64_t kTime = 1400000000;  // 2014-05-13, a fixed last-write time
 
-// Makes one folder look unreadable, as a folder without permission does for a normal user
-// (tests run as root, where permissions hide nothing).
+// Makes one folder unreadable: by default as a folder without permission is for a normal
+// user (tests run as root, where permissions hide nothing), else with another error, when it
+// is opened or when it is listed.
 class TUnreadableFolderPlatform : public TPlatformWrapper {
  public:
-  TUnreadableFolderPlatform(std::string folder)
-      : TPlatformWrapper(TPlatform::Default()), Folder(std::move(folder)) {}
-  TStatus ListDirectory(const std::string& path, const TListingCallback& onItem) override {
-    if (path == Folder || path == Folder + "/") return TStatus::FromErrno(EACCES, "open folder", path);
-    return TPlatformWrapper::ListDirectory(path, onItem);
+  enum TStep { kOpen, kList };
+  TUnreadableFolderPlatform(std::string folder, int error = EACCES, TStep step = kOpen)
+      : TPlatformWrapper(TPlatform::Default()), Folder(std::move(folder)), Error(error), Step(step) {}
+  TStatus OpenFolder(const TOpenFolder* parent, std::string_view name, std::string fullPath,
+                     std::unique_ptr<TOpenFolder>* folder) override {
+    if (Step == kOpen && IsTheFolder(fullPath)) {
+      folder->reset();
+      return TStatus::FromErrno(Error, "open folder", fullPath);
+    }
+    return TPlatformWrapper::OpenFolder(parent, name, std::move(fullPath), folder);
+  }
+  TStatus ListOpenFolder(TOpenFolder& folder, const TListingCallback& onItem) override {
+    if (Step == kList && IsTheFolder(folder.FullPath()))
+      return TStatus::FromErrno(Error, "list folder", folder.FullPath());
+    return TPlatformWrapper::ListOpenFolder(folder, onItem);
   }
 
  private:
+  bool IsTheFolder(const std::string& path) const { return path == Folder || path == Folder + "/"; }
   std::string Folder;
+  int Error;
+  TStep Step;
 };
 
 struct TScanResult {
   TDirectoryStats Totals;
+  int32_t UnreadableFolders = 0;
   std::vector<std::string> Lines;
 };
 
@@ -46,6 +68,7 @@ TScanResult Scan(TPlatform& platform, TTreeModel& tree, const std::string& root)
   TDiskScanner scanner(platform, tree, control, writer);
   TScanResult result;
   result.Totals = scanner.DiskTreeMap_SearchDisk(root);
+  result.UnreadableFolders = scanner.UnreadableFolders;
   std::string text;
   EXPECT_TRUE(writer.ReadAllText(&text).ok());
   TSnapshotText lines;
@@ -53,6 +76,67 @@ TScanResult Scan(TPlatform& platform, TTreeModel& tree, const std::string& root)
   result.Lines = lines.Lines();
   return result;
 }
+
+// The paths of the folder lines, in order ("|PATH/" of "|PATH/|dates|...").
+std::vector<std::string> FolderLinePaths(const std::vector<std::string>& lines) {
+  std::vector<std::string> paths;
+  for (const std::string& line : lines)
+    if (line.starts_with("|")) paths.push_back(line.substr(0, line.find('|', 1)));
+  return paths;
+}
+
+// Makes the folders `names` one inside the other below `root`, each through its parent's
+// descriptor, since a path longer than PATH_MAX cannot be made by its full path. Each holds a
+// file "f" of 1 byte and, after its subfolder in name order, a folder "side" with a file "g"
+// of 2 bytes, which the walker lists on its way back up.
+void MakeChain(const std::string& root, const std::vector<std::string>& names) {
+  const auto makeFile = [](int folder, const char* name, ssize_t size) {
+    const int fd = ::openat(folder, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    EXPECT_EQ(::write(fd, "xx", static_cast<size_t>(size)), size);
+    ::close(fd);
+  };
+  const auto makeFolder = [](int parent, const char* name) {
+    EXPECT_EQ(::mkdirat(parent, name, 0755), 0) << std::strerror(errno);
+    return ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  };
+  int folder = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (const std::string& name : names) {
+    const int child = makeFolder(folder, name.c_str());
+    ::close(folder);
+    ASSERT_GE(child, 0) << std::strerror(errno);
+    folder = child;
+    makeFile(folder, "f", 1);
+    const int side = makeFolder(folder, "side");
+    ASSERT_GE(side, 0) << std::strerror(errno);
+    makeFile(side, "g", 2);
+    ::close(side);
+  }
+  ::close(folder);
+}
+
+// Lowers the soft limit of open descriptors for one test to those open now and `room` more.
+class TDescriptorLimit {
+ public:
+  explicit TDescriptorLimit(rlim_t room) {
+    EXPECT_EQ(::getrlimit(RLIMIT_NOFILE, &Saved), 0);
+    rlimit lowered = Saved;
+    lowered.rlim_cur = static_cast<rlim_t>(HighestOpenDescriptor()) + 1 + room;
+    EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  }
+  ~TDescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &Saved); }
+
+ private:
+  static int HighestOpenDescriptor() {
+    int highest = 2;
+    DIR* fds = ::opendir("/proc/self/fd");
+    while (const dirent* entry = fds ? ::readdir(fds) : nullptr)
+      if (entry->d_name[0] != '.') highest = std::max(highest, std::atoi(entry->d_name));
+    if (fds) ::closedir(fds);
+    return highest;
+  }
+  rlimit Saved{};
+};
 
 const TDiskTreeMapEntry* Child(const TDiskTreeMapEntry* e, const std::string& name) {
   for (const TDiskTreeMapEntry* c : e->ChildrenEntries)
@@ -176,6 +260,83 @@ TEST(ScannerTest, UnreadableFolderIsRecordedEmpty) {
   EXPECT_TRUE(std::any_of(r.Lines.begin(), r.Lines.end(),
                           [&](const std::string& l) { return l.starts_with(lockedLine); }));
   EXPECT_EQ(tree.DirectoryEntries.Count(), 6);  // root, locked, open, and three pseudo-entries
+}
+
+TEST(ScannerTest, FailuresOtherThanPermissionOrAGoneFolderAreCounted) {
+  using enum TUnreadableFolderPlatform::TStep;
+  struct TCase {
+    std::string Folder;  // relative to the root; empty for the root itself
+    int Error;
+    TUnreadableFolderPlatform::TStep Step;
+    int32_t Counted, Folders, Files;
+  };
+  const TCase cases[] = {
+      {"bad", EACCES, kOpen, 0, 2, 1}, {"bad", EPERM, kOpen, 0, 2, 1},
+      {"bad", ENOENT, kOpen, 0, 2, 1}, {"bad", ENOTDIR, kOpen, 0, 2, 1},
+      {"bad", ELOOP, kOpen, 0, 2, 1},  {"bad", EIO, kOpen, 1, 2, 1},
+      {"bad", EMFILE, kOpen, 1, 2, 1}, {"bad", EIO, kList, 1, 2, 1},
+      {"bad", EACCES, kList, 0, 2, 1}, {"", EIO, kOpen, 1, 0, 0},
+  };
+  TTempDir dir;
+  dir.File("bad/secret", 100, kTime);
+  dir.File("bad/inner/deeper", 10, kTime);
+  dir.File("good/visible", 1, kTime);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE("\"" + c.Folder + "\" " + std::strerror(c.Error) +
+                 (c.Step == kOpen ? " when opened" : " when listed"));
+    const std::string folder = c.Folder.empty() ? dir.Path() : dir / c.Folder;
+    TUnreadableFolderPlatform platform(folder, c.Error, c.Step);
+    TTreeModel tree;
+    const TScanResult r = Scan(platform, tree, dir.Path());
+    EXPECT_EQ(r.UnreadableFolders, c.Counted);
+    EXPECT_EQ(r.Totals.DirectoriesCount, c.Folders);
+    EXPECT_EQ(r.Totals.FilesCount, c.Files);
+    EXPECT_EQ(r.Totals.Size, c.Files);
+  }
+}
+
+TEST(ScannerTest, PathsLongerThanPathMaxAreScannedWhole) {
+  TTempDir dir;
+  std::vector<std::string> names;
+  for (int i = 0; i < 40; ++i) names.push_back("a" + std::to_string(100 + i) + std::string(150, 'x'));
+  MakeChain(dir.Path(), names);
+
+  TTreeModel tree;
+  const TScanResult r = Scan(TPlatform::Default(), tree, dir.Path());
+  EXPECT_EQ(r.UnreadableFolders, 0);
+  EXPECT_EQ(r.Totals.DirectoriesCount, 80);
+  EXPECT_EQ(r.Totals.FilesCount, 80);
+  EXPECT_EQ(r.Totals.Size, 40 * 3);
+
+  // Down the chain, then each "side" folder on the way back up, every one by its full path.
+  std::vector<std::string> chain{"|" + dir.Path()};
+  for (const std::string& name : names) chain.push_back(chain.back() + "/" + name);
+  ASSERT_GT(chain.back().size(), 6000u);
+  std::vector<std::string> expected;
+  for (const std::string& path : chain) expected.push_back(path + "/");
+  for (size_t i = chain.size() - 1; i > 0; --i) expected.push_back(chain[i] + "/side/");
+  EXPECT_EQ(FolderLinePaths(r.Lines), expected);
+}
+
+TEST(ScannerTest, DeepTreesAreWalkedWithAFewFoldersOpen) {
+  TTempDir dir;
+  constexpr int kDepth = 3000;
+  MakeChain(dir.Path(), std::vector<std::string>(kDepth, "a"));
+
+  TTreeModel tree;
+  TScanResult r;
+  {
+    // The root, the window of open folders, and a few for the snapshot writer's scratch file.
+    TDescriptorLimit limit(TListingPipeline::kOpenAncestors + 1 + 4);
+    r = Scan(TPlatform::Default(), tree, dir.Path());
+  }
+  EXPECT_EQ(r.UnreadableFolders, 0);
+  EXPECT_EQ(r.Totals.DirectoriesCount, 2 * kDepth);
+  EXPECT_EQ(r.Totals.FilesCount, 2 * kDepth);
+  EXPECT_EQ(r.Totals.Size, 3 * kDepth);
+  const std::vector<std::string> paths = FolderLinePaths(r.Lines);
+  ASSERT_EQ(paths.size(), 2u * kDepth + 1);
+  EXPECT_EQ(paths.back(), "|" + dir.Path() + "/a/side/");
 }
 
 }  // namespace
