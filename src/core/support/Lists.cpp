@@ -62,14 +62,24 @@ std::string TThreadStringList::Text() const {
 }
 
 void TThreadStringList::SetText(std::string_view text) {
+  // A byte loop: find_first_of would call memchr once per byte, and a scan sets a folder's
+  // whole path here for every folder.
+  const auto lineEnd = [&text](size_t start) {
+    while (start < text.size() && text[start] != '\r' && text[start] != '\n') ++start;
+    return start;
+  };
+  if (!text.empty() && lineEnd(0) == text.size()) {
+    // One line, as a status text is: stored in place, without allocating once it has room.
+    std::lock_guard guard(Mutex);
+    Lines.resize(1);
+    Lines[0].assign(text);
+    return;
+  }
   // Split outside the lock so that a reader waits only for the swap.
   std::vector<std::string> lines;
   size_t start = 0;
   while (start < text.size()) {
-    // A byte loop: find_first_of would call memchr once per byte, and a scan sets a folder's
-    // whole path here for every folder.
-    size_t end = start;
-    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+    const size_t end = lineEnd(start);
     lines.emplace_back(text.substr(start, end - start));
     if (end == text.size()) break;
     start = end + 1;

@@ -108,6 +108,7 @@ TEST(ListsThreadStringList, TextAndSetText) {
       {"a\nb\n", {"a", "b"}, "a\nb"},
       {"a\r\nb\rc", {"a", "b", "c"}, "a\nb\nc"},
       {"\n\nx", {"", "", "x"}, "\n\nx"},
+      {"one line after several", {"one line after several"}, "one line after several"},
       {"\r\n", {""}, ""},
   };
   TThreadStringList list;
