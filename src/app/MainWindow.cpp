@@ -34,6 +34,7 @@
 #include "core/support/FileNames.h"
 #include "core/snapshot/SnapshotCatalogue.h"
 #include "gui/OperationGuard.h"
+#include "gui/QtBridge.h"
 #include "gui/fileops/FileOperationPanel.h"
 #include "gui/tools/CompareFilesPage.h"
 #include "gui/tools/MultiRenamePage.h"
@@ -53,12 +54,6 @@
 namespace tarnfox {
 
 namespace {
-
-template <typename T>
-T* Named(T* widget, const char* name) {
-  widget->setObjectName(name);
-  return widget;
-}
 
 // A floating panel with a caption and a close button, shown over the window on demand.
 QFrame* CaptionPanel(QWidget* parent, const char* name, const QString& caption,

@@ -36,6 +36,7 @@
 #include "core/compare/CompareOverview.h"
 #include "core/support/DateTime.h"
 #include "core/support/FileNames.h"
+#include "gui/QtBridge.h"
 #include "gui/compare/CompareColumns.h"
 #include "gui/compare/CompareShellActions.h"
 #include "gui/JobProgress.h"
@@ -47,8 +48,6 @@
 namespace tarnfox {
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 TDateTime FileDate(TPlatform& platform, const std::string& path) {
   uint32_t attributes = 0;

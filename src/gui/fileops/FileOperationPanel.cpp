@@ -22,21 +22,13 @@
 #include "core/support/Text.h"
 #include "gui/JobProgress.h"
 #include "gui/OperationGuard.h"
+#include "gui/QtBridge.h"
 #include "gui/ViewHost.h"
 #include "gui/widgets/PleaseWait.h"
 
 namespace tarnfox {
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-std::string S(const QString& text) { return text.toStdString(); }
-
-template <typename T>
-T* Named(T* widget, const char* name) {
-  widget->setObjectName(name);
-  return widget;
-}
 
 QString WithoutFinalSlash(QString path) {
   while (path.size() > 1 && path.endsWith('/')) path.chop(1);

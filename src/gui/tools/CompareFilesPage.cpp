@@ -15,20 +15,12 @@
 #include "core/model/JobRunner.h"
 #include "core/support/Text.h"
 #include "gui/OperationGuard.h"
+#include "gui/QtBridge.h"
 #include "gui/ViewHost.h"
 
 namespace tarnfox {
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-std::string S(const QString& text) { return text.toStdString(); }
-
-template <typename T>
-T* Named(T* widget, const char* name) {
-  widget->setObjectName(name);
-  return widget;
-}
 
 std::string Megabytes(int64_t bytes) { return IntToStrN(static_cast<double>(bytes) / 1048576.0); }
 

@@ -17,20 +17,12 @@
 
 #include "core/model/Core.h"
 #include "core/support/Text.h"
+#include "gui/QtBridge.h"
 #include "gui/ViewHost.h"
 
 namespace tarnfox {
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-std::string S(const QString& text) { return text.toStdString(); }
-
-template <typename T>
-T* Named(T* widget, const char* name) {
-  widget->setObjectName(name);
-  return widget;
-}
 
 QPlainTextEdit* MonospacedEditor(QWidget* parent, const char* name, bool readOnly) {
   auto* editor = Named(new QPlainTextEdit(parent), name);

@@ -22,6 +22,7 @@
 #include "core/support/DateTime.h"
 #include "core/support/FileNames.h"
 #include "core/support/Text.h"
+#include "gui/QtBridge.h"
 
 namespace tarnfox {
 namespace {
@@ -30,13 +31,6 @@ constexpr int kDateColumn = 2;
 constexpr int kFirstRightAlignedColumn = 5;
 constexpr int kMountRole = Qt::UserRole;
 
-template <typename T>
-T* Named(T* widget, const char* name) {
-  widget->setObjectName(name);
-  return widget;
-}
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // The counts and the size read better right-aligned; TLvXTableModel serves display texts only.
 class TSnapshotListModel : public TLvXTableModel<TSnapshotRow> {
