@@ -10,6 +10,7 @@
 
 #include "gui/fileops/FileOperationPanel.h"
 #include "support/Fixture.h"
+#include "support/OwnTrashPlatform.h"
 #include "support/TestViewHost.h"
 
 namespace tarnfox {
@@ -21,19 +22,6 @@ using testing::TTempDir;
 using testing::TTestViewHost;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
-
-// The Trash of these tests lies in their own folder, not in the user's.
-class TOwnTrashPlatform : public TPlatformWrapper {
- public:
-  explicit TOwnTrashPlatform(std::string dataHome)
-      : TPlatformWrapper(TPlatform::Default()), DataHome(std::move(dataHome)) {}
-  std::string GetEnv(const std::string& name) override {
-    return name == "XDG_DATA_HOME" ? DataHome : TPlatformWrapper::GetEnv(name);
-  }
-
- private:
-  std::string DataHome;
-};
 
 struct TPanelFixture {
   TPanelFixture()
@@ -53,7 +41,7 @@ struct TPanelFixture {
     Host.show();
   }
   TTempDir Dir;
-  TOwnTrashPlatform Platform;
+  testing::TOwnTrashPlatform Platform;
   TTestViewHost Host;
   TFileOperationPanel Panel;
   QStringList Questions, Conflicts;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/Fixture.h"
+#include "support/OwnTrashPlatform.h"
 
 namespace tarnfox {
 namespace {
@@ -14,18 +15,6 @@ namespace {
 using testing::FolderNames;
 using testing::ReadFileBytes;
 using testing::TTempDir;
-
-class TDataHomePlatform : public TPlatformWrapper {
- public:
-  explicit TDataHomePlatform(std::string dataHome)
-      : TPlatformWrapper(TPlatform::Default()), DataHome(std::move(dataHome)) {}
-  std::string GetEnv(const std::string& name) override {
-    return name == "XDG_DATA_HOME" ? DataHome : TPlatformWrapper::GetEnv(name);
-  }
-
- private:
-  std::string DataHome;
-};
 
 int LogLines(const std::string& settings) {
   const std::string text = ReadFileBytes(settings + "Tarnfox_DeletedFiles.log");
@@ -42,7 +31,7 @@ TEST(Deletion, APermanentDeletionTakesTheWholeTreeAndNothingOutsideIt) {
   dir.Symlink("doomed/to-outside", dir / "outside");
   dir.File("doomed/plain.txt", 1);
   ::chmod((dir / "doomed/ro").c_str(), 0555);
-  TDataHomePlatform platform(dir / "data");
+  testing::TOwnTrashPlatform platform(dir / "data");
   TDeletedFilesLog log(platform, dir.Path() + "/");
   const TStatus deleted = DeleteItem(platform, dir / "doomed", TDeletion::Permanently, &log);
   ASSERT_TRUE(deleted.ok()) << deleted.Message();

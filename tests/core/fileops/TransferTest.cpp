@@ -11,6 +11,7 @@
 
 #include "core/fileops/DeletedFilesLog.h"
 #include "support/Fixture.h"
+#include "support/OwnTrashPlatform.h"
 
 namespace tarnfox {
 namespace {
@@ -23,13 +24,9 @@ constexpr int64_t kTime = 1400000000;
 
 // The real file system with the Trash in the test folder and one call that can be made to
 // fail for one path.
-class TFileOpsPlatform : public TPlatformWrapper {
+class TFileOpsPlatform : public testing::TOwnTrashPlatform {
  public:
-  explicit TFileOpsPlatform(std::string dataHome)
-      : TPlatformWrapper(TPlatform::Default()), DataHome(std::move(dataHome)) {}
-  std::string GetEnv(const std::string& name) override {
-    return name == "XDG_DATA_HOME" ? DataHome : TPlatformWrapper::GetEnv(name);
-  }
+  using TOwnTrashPlatform::TOwnTrashPlatform;
   TStatus CopyFileContents(const std::string& source, const std::string& target,
                            const std::function<bool(int64_t)>& onProgress) override {
     ++Copies;
@@ -44,9 +41,6 @@ class TFileOpsPlatform : public TPlatformWrapper {
   std::string FailCopyOf, FailDeleteOf;
   std::function<void(const std::string&)> OnCopy;
   int Copies = 0;
-
- private:
-  std::string DataHome;
 };
 
 struct TRun {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/Fixture.h"
+#include "support/OwnTrashPlatform.h"
 
 namespace tarnfox {
 namespace {
@@ -20,13 +21,9 @@ constexpr int64_t kDeletionTime = 1700000000;  // 2023-11-14, UTC
 
 // The real file system, with the data home in a test folder, a fixed clock, and optionally one
 // call made to fail.
-class TTrashPlatform : public TPlatformWrapper {
+class TTrashPlatform : public testing::TOwnTrashPlatform {
  public:
-  explicit TTrashPlatform(std::string dataHome)
-      : TPlatformWrapper(TPlatform::Default()), DataHome(std::move(dataHome)) {}
-  std::string GetEnv(const std::string& name) override {
-    return name == "XDG_DATA_HOME" ? DataHome : TPlatformWrapper::GetEnv(name);
-  }
+  using TOwnTrashPlatform::TOwnTrashPlatform;
   TFileTime Now() override { return {kDeletionTime, 250000000}; }
   TStatus CreatePrivateFolder(const std::string& path) override {
     if (FailFoldersWith) return TStatus::FromErrno(FailFoldersWith, "create folder", path);
@@ -38,9 +35,6 @@ class TTrashPlatform : public TPlatformWrapper {
   }
   int FailFoldersWith = 0;
   int FailRenameWith = 0;
-
- private:
-  std::string DataHome;
 };
 
 // The deletion date as the C library puts it in local time, independently of Tarnfox's clock
