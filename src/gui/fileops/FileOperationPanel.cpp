@@ -320,9 +320,10 @@ void TFileOperationPanel::RunTransferJob(const TTransferPlan& plan) {
   TTransferResult result;
   job.Run([&] { result = RunTransfer(core.Platform, plan, core.Control, progress, messages, &log); },
           [&] {
+            // Line one names the item being copied; line two counts the bytes.
             if (job.Window())
-              Host.SetStatus(job.Window(), Q(SizeToGBMB(progress.BytesDone.load()) + " of " +
-                                            SizeToGBMB(plan.TotalBytes)));
+              job.Window()->SetStatus2(Q(SizeToGBMB(progress.BytesDone.load()) + " of " +
+                                         SizeToGBMB(plan.TotalBytes)));
             if (OnProgressTick) OnProgressTick();
           });
   for (const std::string& line : messages.TakeErrorLines()) Host.AddErrorLine(Q(line));
