@@ -89,11 +89,8 @@ int RunUnattendedScan(TPlatform& platform, const TUnattendedOptions& options) {
   // Nobody can open a temporary snapshot left behind by a run without a window.
   if (!saved && IsTempSnapshotFileName(core.CurrentSnapshotFile))
     (void)platform.DeleteFile(core.CurrentSnapshotFile);
-  if (!result.Cancelled && result.UnreadableFolders > 0) {
-    const int32_t count = result.UnreadableFolders;
-    ui.ShowMessage(IntToStrN(count) + (count == 1 ? " folder" : " folders") +
-                   " could not be read.");
-  }
+  if (!result.Cancelled && result.UnreadableFolders > 0)
+    ui.ShowMessage(UnreadableFoldersText(result.UnreadableFolders));
   return saved ? 0 : 1;
 }
 

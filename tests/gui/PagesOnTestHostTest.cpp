@@ -1,6 +1,8 @@
 // The pages are built and driven without the main window: a test host stands in for it.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -26,6 +28,31 @@ struct THostFixture {
   TTempDir Dir;
   TTestViewHost Host;
 };
+
+// A folder that fails with an input/output error, as on a failing disk.
+class TFailingFolderPlatform : public TPlatformWrapper {
+ public:
+  TFailingFolderPlatform() : TPlatformWrapper(TPlatform::Default()) {}
+  TStatus OpenFolder(const TOpenFolder* parent, std::string_view name, std::string fullPath,
+                     std::unique_ptr<TOpenFolder>* folder) override {
+    if (name == "bad") return TStatus::FromErrno(EIO, "open folder", fullPath);
+    return TPlatformWrapper::OpenFolder(parent, name, std::move(fullPath), folder);
+  }
+};
+
+TEST(PagesOnTestHost, TreemapPageTellsHowManyFoldersCouldNotBeRead) {
+  TTempDir dir;
+  dir.File("data/bad/lost", 5);
+  dir.File("data/good/kept", 7);
+  TFailingFolderPlatform platform;
+  TTestViewHost host(platform, dir.Dir("settings") + "/", dir.Dir("temp") + "/");
+  TFormDiskTreeMap page(host, &host);
+  host.show();
+  page.edTreemapDirectory->setText(QString::fromStdString(dir / "data"));
+  page.bStartTreemapClick();
+  EXPECT_EQ(host.Core().Tree.Root()->SizeTotal, 7);
+  EXPECT_EQ(host.ErrorLines, QStringList{"1 folder could not be read."});
+}
 
 TEST(PagesOnTestHost, TreemapPageScansReportsToItsHostAndHonoursTheGuard) {
   THostFixture f;

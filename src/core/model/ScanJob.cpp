@@ -9,6 +9,7 @@
 #include "core/snapshot/SnapshotLoader.h"
 #include "core/snapshot/SnapshotNames.h"
 #include "core/support/FileNames.h"
+#include "core/support/Text.h"
 
 namespace tarnfox {
 
@@ -63,6 +64,11 @@ void TThreadDiskTreemap::LoadSnapshot() {
     LoadError = "Could not read snapshot " + Core.ScanSource + ", " + loader.ErrorMessage();
   else if (!read.ok())
     LoadError = read.Message();
+}
+
+std::string UnreadableFoldersText(int32_t count) {
+  if (count <= 0) return {};
+  return IntToStrN(count) + (count == 1 ? " folder" : " folders") + " could not be read.";
 }
 
 std::string ResolveScanSource(TTarnfoxCore& core, const std::string& sourceText) {

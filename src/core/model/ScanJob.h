@@ -48,6 +48,9 @@ struct TScanJobResult {
   int32_t UnreadableFolders = 0;
 };
 
+// "1 folder could not be read." / "N folders could not be read."; empty for none.
+std::string UnreadableFoldersText(int32_t count);
+
 // Resolves the source text the way the folder box does: a bare name that exists in the
 // snapshots folder is that snapshot. Empty when it names neither a folder nor a file.
 std::string ResolveScanSource(TTarnfoxCore& core, const std::string& sourceText);

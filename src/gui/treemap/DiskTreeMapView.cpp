@@ -278,7 +278,7 @@ void TFormDiskTreeMap::bStartTreemapClick() {
   const bool ended = job.Run([&worker] { worker.Execute(); }, [&] { refresh.Tick(job.Window()); });
   LastScanLongestTickGapMs = job.LongestTickGapMs();
   LastScanLongestLockWaitMs = refresh.LongestLockWaitMs();
-  if (ended) FinishScan(worker.LoadError);
+  if (ended) FinishScan(worker.LoadError, worker.UnreadableFolders);
   Host.SetStatus(nullptr, SummaryText);
   Progress = nullptr;
   ScanRunning = false;
@@ -300,7 +300,7 @@ void TFormDiskTreeMap::ResetForScan(const std::string& folderText, const std::st
   DiskTreeMap_CalculateGraph(true);
 }
 
-void TFormDiskTreeMap::FinishScan(const std::string& loadError) {
+void TFormDiskTreeMap::FinishScan(const std::string& loadError, int32_t unreadableFolders) {
   TTarnfoxCore& core = Host.Core();
   if (core.Platform.DirectoryExists(core.ScanSource) && !core.CurrentSnapshotFile.empty())
     emit snapshotSavable(true);
@@ -314,6 +314,8 @@ void TFormDiskTreeMap::FinishScan(const std::string& loadError) {
     Host.AddErrorLine(QString::fromStdString(loadError));
     Host.SetStatusError(QString::fromStdString(loadError));
   }
+  if (unreadableFolders > 0 && !core.Control.CancelRequested)
+    Host.AddErrorLine(QString::fromStdString(UnreadableFoldersText(unreadableFolders)));
 }
 
 // ---- refreshing the views while a folder is scanned ----

@@ -106,7 +106,8 @@ class TFormDiskTreeMap : public QWidget {
   };
 
   void ResetForScan(const std::string& folderText, const std::string& source);
-  void FinishScan(const std::string& loadError);
+  // Shows the outcome: a load error, and the count of folders a scan could not read.
+  void FinishScan(const std::string& loadError, int32_t unreadableFolders);
   void SetControlsEnabled(bool enabled);
   void ShowSummary();
   void ScrollbarChanged(bool horizontal);
