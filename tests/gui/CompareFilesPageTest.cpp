@@ -3,7 +3,9 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
+#include "gui/OperationGuard.h"
 #include "gui/tools/CompareFilesPage.h"
 #include "support/Fixture.h"
 #include "support/TestViewHost.h"
@@ -37,7 +39,11 @@ TEST(CompareFilesPage, VerdictsAndTheCasesThatCompareNothing) {
     EXPECT_FALSE(page.bCancelCompareFiles->isVisible());
     return page.edFileCompareResult->text();
   };
+  bool busyWhileComparing = false;
+  QTimer::singleShot(0, &page, [&] { busyWhileComparing = host.Operations().OperationInProgress(); });
   EXPECT_EQ(compare("a.bin", "same.bin"), "IDENTICAL");
+  EXPECT_TRUE(busyWhileComparing) << "a scan could start during the comparison";
+  EXPECT_FALSE(host.Operations().OperationInProgress());
   EXPECT_TRUE(page.edFileCompareResult->styleSheet().contains("#2e8b57"));
   EXPECT_EQ(host.Statuses.back(), "IDENTICAL");
   EXPECT_EQ(compare("a.bin", "last byte.bin"), "loose copy");

@@ -128,6 +128,10 @@ void TFormCompareFiles::bCompareFilesClick() {
     // The same file under two names (a link, a bind mount, letter case on some file systems).
     core.UI.ShowMessage("File 1 and 2, both refer to the same file.");
   } else {
+    // The comparison counts as an operation while it runs, so that no scan or other
+    // comparison starts meanwhile; closing the stand-in ends it.
+    QWidget operation;
+    Host.Operations().RegisterProgressWindow(&operation);
     TJobRunner runner(core.Control);
     TContentComparer comparer(core.Platform, core.Control);
     std::atomic<int64_t> done{0}, size{0};
@@ -149,6 +153,7 @@ void TFormCompareFiles::bCompareFilesClick() {
     tick.start(50);
     loop.exec();
     runner.Join();
+    operation.close();
     if (Result == FC_ACCESS_VIOLATION && !comparer.LastFailure().ok())
       Host.AddErrorLine(Q(comparer.LastFailure().Message()));
     ShowVerdict(Result);
