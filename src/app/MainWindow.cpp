@@ -6,14 +6,17 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeySequence>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -25,6 +28,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <functional>
 #include <chrono>
 
 #include "app/HoverMenu.h"
@@ -513,8 +517,40 @@ void TFormMain::miCopyMoveDeleteFilesClick(QObject* sender) {
   cpanelFileOperation->ShowFileOperationPanel(mode, {QString::fromStdString(current)});
 }
 
+void TFormMain::ScanFromMenu(const QString& source) {
+  if (source.isEmpty()) return;
+  TreeMapView->edTreemapDirectory->setText(source);
+  ShowTreeViewPage(tsTreeMap);
+  TreeMapView->bStartTreemapClick();
+}
+
+void TFormMain::BuildFileMenu(QMenu* file) {
+  const auto add = [this, file](const char* name, const char* text, QKeySequence keys,
+                                std::function<void()> act) {
+    QAction* action = file->addAction(text);
+    action->setObjectName(name);
+    action->setShortcut(keys);
+    connect(action, &QAction::triggered, this, std::move(act));
+  };
+  add("miScanFolder", "Scan Folder...", QKeySequence(Qt::CTRL | Qt::Key_O), [this] {
+    ScanFromMenu(QFileDialog::getExistingDirectory(this, "Scan Folder",
+                                                   TreeMapView->edTreemapDirectory->text()));
+  });
+  add("miOpenSnapshot", "Open Snapshot...", {}, [this] {
+    ScanFromMenu(QFileDialog::getOpenFileName(this, "Open Snapshot", edSnapshotsDirectory->text(),
+                                              "Snapshots (*.snapshot);;All files (*)"));
+  });
+  add("miSaveSnapshot", "Save Snapshot...", QKeySequence(Qt::CTRL | Qt::Key_S), [this] {
+    if (bTreeMap_SaveAsSnapshot3->isEnabled()) bTreeMap_SaveAsSnapshotClick();
+  });
+  add("miRescan", "Rescan", QKeySequence(Qt::Key_F5),
+      [this] { ScanFromMenu(TreeMapView->edTreemapDirectory->text().trimmed()); });
+  file->addSeparator();
+}
+
 void TFormMain::BuildMenus() {
   QMenu* file = menuBar()->addMenu("&File");
+  BuildFileMenu(file);
   for (auto [name, text] : {std::pair{"miCopyFiles", "Copy file/folder..."},
                             std::pair{"miMoveFiles", "Move file/folder to..."},
                             std::pair{"miDeleteFiles", "Delete file/folder"}}) {
@@ -524,7 +560,9 @@ void TFormMain::BuildMenus() {
             [this, action] { miCopyMoveDeleteFilesClick(action); });
   }
   file->addSeparator();
-  QAction* quit = file->addAction("E&xit");
+  QAction* quit = file->addAction("&Quit");
+  quit->setObjectName("miQuit");
+  quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   connect(quit, &QAction::triggered, this, &QWidget::close);
   QMenu* view = menuBar()->addMenu("&View");
   for (auto [name, text] : {std::pair{"miTreeMap", "TreeMap"},
@@ -554,6 +592,16 @@ void TFormMain::BuildMenus() {
   QAction* appSettings = options->addAction("External apps");
   appSettings->setObjectName("miSettingsExternalApps");
   connect(appSettings, &QAction::triggered, this, [this] { ShowSettingsPanel("External apps"); });
+  QMenu* help = menuBar()->addMenu("&Help");
+  QAction* about = help->addAction("About Tarnfox");
+  about->setObjectName("miAbout");
+  connect(about, &QAction::triggered, this, [this] {
+    QMessageBox::about(this, "About Tarnfox",
+                       "Tarnfox " + Q(ProgramVersionText()) +
+                           "\n\nShows where the space on a disk went, keeps every scan as a "
+                           "snapshot, compares snapshots, folders and files, and renames, copies, "
+                           "moves and deletes files safely.");
+  });
 }
 
 // ---- showing and the first tick ----

@@ -16,6 +16,7 @@
 
 class QAbstractButton;
 class QCheckBox;
+class QMenu;
 class QComboBox;
 class QDoubleSpinBox;
 class QFrame;
@@ -169,6 +170,10 @@ class TFormMain : public QMainWindow, public IViewHost {
   // `tarnfox FILE1 FILE2`: the window shows the file comparison alone, 600 x 400.
   void EnterCompareFilesMode(bool armed);
   void BuildMenus();
+  // Scan Folder, Open Snapshot, Save Snapshot and Rescan.
+  void BuildFileMenu(QMenu* file);
+  // Shows the treemap and scans or loads `source` (nothing for an empty one).
+  void ScanFromMenu(const QString& source);
   void CentreFloatingPanel(QWidget* panel);
   void ShowTreeViewPage(QWidget* page);
   void UpdateActiveListview();

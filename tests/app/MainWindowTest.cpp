@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -83,6 +84,22 @@ TEST(MainWindowTest, TwoFilesOpenTheStandAloneComparison) {
   EXPECT_LE(f.Window->height(), 400);
   EXPECT_EQ(page->edFileCompareResult->text(), "loose copy");
   EXPECT_LE(f.Window->Core().Tree.TreeMapEntries.Count(), 2) << "nothing was scanned";
+}
+
+TEST(MainWindowTest, RescanFromTheFileMenuShowsAChangedFolder) {
+  TTempDir dir;
+  dir.File("data/a", 100);
+  TWindowFixture f(dir, {dir / "data"});
+  f.ShowAndWaitUntilInitialized();
+  EXPECT_EQ(f.Window->Core().Tree.Root()->SizeTotal, 100);
+  dir.File("data/b", 20);
+  auto* rescan = f.Window->findChild<QAction*>("miRescan");
+  ASSERT_NE(rescan, nullptr);
+  EXPECT_EQ(rescan->shortcut(), QKeySequence(Qt::Key_F5));
+  rescan->trigger();
+  EXPECT_EQ(f.Window->Core().Tree.Root()->SizeTotal, 120);
+  for (const char* name : {"miScanFolder", "miOpenSnapshot", "miSaveSnapshot", "miQuit", "miAbout"})
+    EXPECT_NE(f.Window->findChild<QAction*>(name), nullptr) << name;
 }
 
 TEST(MainWindowTest, PauseResumeCancelAndTheOperationGuard) {
