@@ -38,7 +38,7 @@
 #include "core/support/FileNames.h"
 #include "gui/QtBridge.h"
 #include "gui/compare/CompareColumns.h"
-#include "gui/compare/CompareShellActions.h"
+#include "gui/widgets/DesktopShell.h"
 #include "gui/JobProgress.h"
 #include "gui/OperationGuard.h"
 #include "gui/ViewHost.h"

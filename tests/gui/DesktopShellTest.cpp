@@ -1,4 +1,4 @@
-#include "gui/compare/CompareShellActions.h"
+#include "gui/widgets/DesktopShell.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ struct TTerminalVariable {
   QByteArray Old;
 };
 
-TEST(CompareShellActionsTest, TheTerminalOfTheEnvironmentStartsInTheFolder) {
+TEST(DesktopShellTest, TheTerminalOfTheEnvironmentStartsInTheFolder) {
   TTempDir dir;
   const std::string folder = dir.Dir("work here");
   const std::string record = dir / "started-in";
