@@ -501,6 +501,12 @@ void TFormMain::BuildHoverMenu() {
 void TFormMain::BuildFileOperationPanel() {
   cpanelFileOperation = new TFileOperationPanel(*this, this);
   cpanelFileOperation->setWindowFlag(Qt::Tool);
+  connect(TreeMapView, &TFormDiskTreeMap::renameRequested, cpanelFileOperation,
+          &TFileOperationPanel::RenameFileDialog);
+  connect(TreeMapView, &TFormDiskTreeMap::fileOperationRequested, this,
+          [this](int mode, const QString& path) {
+            cpanelFileOperation->ShowFileOperationPanel(mode, {path});
+          });
 }
 
 void TFormMain::miCopyMoveDeleteFilesClick(QObject* sender) {

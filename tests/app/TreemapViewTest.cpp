@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
 #include "app/MainWindow.h"
 #include "gui/treemap/DiskTreeMapView.h"
 #include "gui/treemap/TreemapCanvas.h"
+#include "gui/treemap/TreemapContextMenu.h"
 #include "gui/treemap/TreemapDebugPanel.h"
 #include "gui/widgets/FadingPopup.h"
 #include "support/Fixture.h"
@@ -161,6 +165,62 @@ TEST_F(TreemapViewTest, DebugPanelTestTreeAndZoomHere) {
   ASSERT_EQ(tree.Root()->ChildrenEntries.Count(), 3u);
   EXPECT_EQ(tree.Root()->SizeTotal, 4 << 20);  // "x" counts as 1
   EXPECT_FALSE(View->panelDebug->edDebugTreemapTiming->text().isEmpty());
+}
+
+}  // namespace
+}  // namespace tarnfox
+
+namespace tarnfox {
+namespace {
+
+QStringList VisibleItems(QMenu* menu) {
+  QStringList names;
+  for (QAction* action : menu->actions())
+    if (!action->isSeparator()) names << action->objectName();
+  return names;
+}
+
+// The right-click menu for a file and for a folder, and its items reaching the file operations.
+TEST_F(TreemapViewTest, ContextMenuForAFileAndForAFolder) {
+  TTreemapContextMenu* menus = View->findChild<TTreemapContextMenu*>();
+  ASSERT_NE(menus, nullptr);
+  TDiskTreeMapEntry* big = Find("big.bin");
+  ASSERT_TRUE(big && big->BoxInfo);
+  ASSERT_TRUE(Canvas->SelectAt(Inside(big)));
+  std::unique_ptr<QMenu> menu(menus->Build());
+  EXPECT_EQ(VisibleItems(menu.get()),
+            (QStringList{"piTreemapCurrentItem", "piOpenFileOrFolder", "piLocateInExplorer",
+                         "piZoomToFileContainer", "piZoomToFile", "piCommandLineHere",
+                         "piKolvexhere", "piRename", "piCopyFiles", "piMoveFiles",
+                         "piDeleteFiles", "piCopyFilename", "piShellProperties"}));
+  EXPECT_EQ(menu->actions().front()->text(),
+            QString::fromStdString("585.94KB, " + Dir / "data/big.bin" + " ]"));
+  EXPECT_EQ(menu->findChild<QAction*>("piOpenFileOrFolder")->text(), "Open / Execute file");
+  QSignalSpy operations(View, &TFormDiskTreeMap::fileOperationRequested);
+  menu->findChild<QAction*>("piDeleteFiles")->trigger();
+  ASSERT_EQ(operations.count(), 1);
+  EXPECT_EQ(operations.at(0).at(0).toInt(), 2);
+  EXPECT_EQ(operations.at(0).at(1).toString(), QString::fromStdString(Dir / "data/big.bin"));
+  menu->findChild<QAction*>("piCopyFilename")->trigger();
+  EXPECT_EQ(QApplication::clipboard()->text(), QString::fromStdString(Dir / "data/big.bin"));
+  QStringList messages;
+  menus->ShowMessage = [&](const QString& text) { messages << text; };
+  menu->findChild<QAction*>("piKolvexhere")->trigger();
+  EXPECT_EQ(messages, QStringList{"Kolvex is not installed"});
+
+  TDiskTreeMapEntry* sub = Find("sub");
+  ASSERT_TRUE(Canvas->SelectAt(Inside(sub, 3, 22)));
+  menu.reset(menus->Build());
+  EXPECT_EQ(menu->findChild<QAction*>("piOpenFileOrFolder")->text(), "Open folder");
+  EXPECT_NE(menu->findChild<QAction*>("piTarnfoxHere"), nullptr);
+  EXPECT_EQ(menu->findChild<QAction*>("piZoomToFile"), nullptr);
+  QAction* zoomToChild = nullptr;
+  for (QAction* action : menu->actions())
+    if (action->objectName() == "piZoomToChild") zoomToChild = action;
+  ASSERT_NE(zoomToChild, nullptr);
+  ASSERT_NE(zoomToChild->menu(), nullptr);
+  EXPECT_EQ(zoomToChild->menu()->actions().size(), 1);
+  EXPECT_EQ(zoomToChild->menu()->actions().front()->text(), "deeper");
 }
 
 }  // namespace

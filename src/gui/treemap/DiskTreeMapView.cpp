@@ -6,12 +6,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
-#include <QDesktopServices>
 #include <QGridLayout>
+#include <QMenu>
 #include <QScrollBar>
 #include <QStyle>
-#include <QUrl>
 #include <QVBoxLayout>
+#include <memory>
 #include <chrono>
 
 #include "core/model/Core.h"
@@ -22,6 +22,8 @@
 #include "gui/OperationGuard.h"
 #include "gui/ViewHost.h"
 #include "gui/treemap/TreemapCanvas.h"
+#include "gui/treemap/TreemapContextMenu.h"
+#include "gui/widgets/DesktopShell.h"
 #include "gui/treemap/TreemapDebugPanel.h"
 #include "gui/widgets/PleaseWait.h"
 
@@ -130,8 +132,15 @@ TFormDiskTreeMap::TFormDiskTreeMap(IViewHost& host, QWidget* parent)
     UpdateHistoryButtons();
     if (panelDebug->isVisible()) panelDebug->Refresh();
   };
-  imageDiskTreemap->OpenWithDesktop = [](const QString& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+  imageDiskTreemap->OpenWithDesktop = [](const QString& path) { OpenWithDesktop(path); };
+  ContextMenu = new TTreemapContextMenu(core, *Layout, *imageDiskTreemap, this);
+  ContextMenu->Rename = [this](const QString& path) { emit renameRequested(path); };
+  ContextMenu->FileOperation = [this](int mode, const QString& path) {
+    emit fileOperationRequested(mode, path);
+  };
+  imageDiskTreemap->OnContextMenu = [this](const QPoint& at) {
+    std::unique_ptr<QMenu> menu(ContextMenu->Build());
+    menu->exec(at);
   };
   OnRedraw = [this](bool final) { DiskTreeMap_CalculateGraph(final); };
   connect(scrollbarTreemapH, &QScrollBar::valueChanged, this, [this] { ScrollbarChanged(true); });

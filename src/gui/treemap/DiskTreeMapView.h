@@ -85,6 +85,9 @@ class TFormDiskTreeMap : public QWidget {
   // Whether the current tree can be saved as a named snapshot: false when a job starts, true
   // when a folder scan has ended with its temporary snapshot written.
   void snapshotSavable(bool savable);
+  // The context menu's "Rename...", and "Copy to...", "Move to...", "Delete" (mode 0, 1, 2).
+  void renameRequested(const QString& path);
+  void fileOperationRequested(int mode, const QString& path);
 
  private:
   // Refreshes the views that follow a folder scan: the statistics about once a second, the
@@ -115,6 +118,7 @@ class TFormDiskTreeMap : public QWidget {
   QString SummaryText;
 
   IViewHost& Host;
+  class TTreemapContextMenu* ContextMenu = nullptr;
   QPointer<TFormPleaseWait> Progress;
   bool ScanRunning = false;
 };

@@ -1,5 +1,7 @@
 #include "gui/treemap/TreemapCanvas.h"
 
+#include <QContextMenuEvent>
+
 #include <QDate>
 #include <QDateTime>
 #include <QGuiApplication>
@@ -235,6 +237,21 @@ void TTreemapCanvas::Click() {
   DiskTreeMap_SelectNode(Layout.Selection, Layout.Selection.HoverNode);
   DiskTreeMap_UpdateGraphFor(Core.Tree.Root(), false, false);
   if (OnViewChanged) OnViewChanged();
+}
+
+bool TTreemapCanvas::SelectAt(const QPoint& position) {
+  if (!IsTreemapAllowed()) return false;
+  Hover(position);
+  {
+    std::lock_guard lock(Core.Tree.TreeLock);
+    if (!Layout.Selection.HoverNode) return false;
+  }
+  Click();
+  return true;
+}
+
+void TTreemapCanvas::contextMenuEvent(QContextMenuEvent* event) {
+  if (OnContextMenu && SelectAt(event->pos())) OnContextMenu(event->globalPos());
 }
 
 void TTreemapCanvas::mousePressEvent(QMouseEvent* event) {

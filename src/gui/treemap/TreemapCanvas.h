@@ -41,6 +41,11 @@ class TTreemapCanvas : public QWidget {
   void StopZoomAnimation();
   bool IsTreemapAllowed();
   void ZoomToNodeAnimated(TDiskTreeMapEntry* entry);
+  // Makes the entry at `position` the hovered and current one, as a click does; false when
+  // the tree is empty or nothing is drawn there.
+  bool SelectAt(const QPoint& position);
+  // A right click selected an entry: the owner shows its menu at this screen position.
+  std::function<void(const QPoint& globalPosition)> OnContextMenu;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -50,6 +55,7 @@ class TTreemapCanvas : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   void DrawEntry(QPainter& painter, TDiskTreeMapEntry* entry, bool highlight);

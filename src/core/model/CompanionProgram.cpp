@@ -1,0 +1,63 @@
+#include "core/model/CompanionProgram.h"
+
+#include <string_view>
+
+#include "core/snapshot/SnapshotText.h"
+#include "core/support/FileNames.h"
+
+namespace tarnfox {
+
+namespace {
+
+std::string_view Trimmed(std::string_view text) {
+  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// The non-empty lines after "[installation_path]" up to the next section, joined and trimmed.
+std::string InstallationPath(const std::string& record) {
+  const std::vector<std::string> lines = SplitTextLines(record);
+  std::string path;
+  bool inSection = false;
+  for (const std::string& line : lines) {
+    if (inSection && line.starts_with('[')) break;
+    if (inSection && !line.empty()) path += (path.empty() ? "" : "\n") + line;
+    if (line == "[installation_path]") inSection = true;
+  }
+  return std::string(Trimmed(path));
+}
+
+}  // namespace
+
+std::string FindKolvexProgram(TPlatform& platform, const std::string& appSettingsPath,
+                              std::string* message, const std::string& makerFolder) {
+  std::string folder = makerFolder;
+  if (!platform.DirectoryExists(folder)) {
+    const std::string recordFile = MakeFn(appSettingsPath, "tavlin software/kolvex.install.ini");
+    std::string record;
+    if (!platform.FileExists(recordFile) || !ReadWholeFile(platform, recordFile, &record).ok()) {
+      *message = "Kolvex is not installed";
+      return {};
+    }
+    folder = InstallationPath(record);
+    if (folder.empty()) {
+      *message = "Kolvex is not installed (2)";
+      return {};
+    }
+  }
+  if (!platform.DirectoryExists(folder)) {
+    *message = "Kolvex not found";
+    return {};
+  }
+  const std::string program = MakeFn(folder, "kolvex");
+  if (!platform.FileExists(program)) {
+    *message = "Kolvex not found (2)";
+    return {};
+  }
+  message->clear();
+  return program;
+}
+
+}  // namespace tarnfox
