@@ -5,7 +5,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDesktopServices>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -18,7 +17,6 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableView>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <climits>
 #include <cmath>
@@ -27,6 +25,7 @@
 #include "core/model/Core.h"
 #include "core/support/DateTime.h"
 #include "gui/stats/StatsList.h"
+#include "gui/widgets/DesktopShell.h"
 
 namespace tarnfox {
 
@@ -65,7 +64,9 @@ QDateEdit* DateBox(QWidget* parent, const char* name) {
 TFileStatisticsView::TFileStatisticsView(TTarnfoxCore& core, QWidget* parent)
     : QWidget(parent), Core(core) {
   setObjectName("tsFileStatistics");
-  ShellOpen = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+  ShellOpen = [](const QString& path) { OpenWithDesktop(path); };
+  LocateInExplorer = [](const QString& path) { ShowInFileManager(path); };
+  ShellProperties = [this](const QString& path) { ShowItemProperties(this, path); };
   const TFileFilter initial;
 
   auto* layout = new QVBoxLayout(this);

@@ -69,12 +69,13 @@ class TFileStatisticsView : public QWidget {
   // The icon for a file's full path, or a null pixmap while it is not ready (no icon drawn).
   // Unset: no icons.
   std::function<QPixmap(const QString& path)> IconForFile;
-  // Opens a file or folder with its associated program (default: QDesktopServices).
+  // Opens a file or folder with its associated program (default: the desktop, DesktopShell.h).
   std::function<void(const QString& path)> ShellOpen;
-  // Shows an existing file selected in the file manager; while unset, "Locate in explorer"
+  // Shows an existing file selected in the file manager (default: DesktopShell.h); while
+  // unset, "Locate in explorer"
   // opens the containing folder with ShellOpen.
   std::function<void(const QString& path)> LocateInExplorer;
-  // "Shell Properties"; its menu item is disabled while unset.
+  // "Shell Properties" (default: DesktopShell.h); its menu item is disabled while unset.
   std::function<void(const QString& path)> ShellProperties;
 
   TFileStatistics Stats;        // the rows and the sort state

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -13,13 +12,13 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QTableView>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <mutex>
 
 #include "core/model/Core.h"
 #include "core/support/DateTime.h"
 #include "gui/stats/StatsList.h"
+#include "gui/widgets/DesktopShell.h"
 
 namespace tarnfox {
 
@@ -43,7 +42,11 @@ TFolderStatisticsView::TFolderStatisticsView(TTarnfoxCore& core, QWidget* parent
   setObjectName("tsDirectoryStatistics");
   FolderPixmap = style()->standardIcon(QStyle::SP_DirIcon).pixmap(16, 16);
   FilePixmap = style()->standardIcon(QStyle::SP_FileIcon).pixmap(16, 16);
-  ShellOpen = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+  ShellOpen = [](const QString& path) { OpenWithDesktop(path); };
+  CommandPromptHere = [this](const QString& folder) {
+    if (!OpenTerminalIn(folder)) Core.UI.PopupMsg("No terminal program found");
+  };
+  ShellProperties = [this](const QString& path) { ShowItemProperties(this, path); };
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -63,9 +63,10 @@ class TFolderStatisticsView : public QWidget {
   // its own.
   QPixmap FolderPixmap;
   QPixmap FilePixmap;
-  // Opens a file or folder with its associated program (default: QDesktopServices).
+  // Opens a file or folder with its associated program (default: the desktop, DesktopShell.h).
   std::function<void(const QString& path)> ShellOpen;
-  // "Command prompt here" and "Shell Properties"; their menu items are disabled while unset.
+  // "Command prompt here" and "Shell Properties" (default: the terminal and the properties of
+  // DesktopShell.h); their menu items are disabled while unset.
   std::function<void(const QString& folder)> CommandPromptHere;
   std::function<void(const QString& path)> ShellProperties;
 

@@ -3,7 +3,6 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -15,12 +14,12 @@
 #include <QStyle>
 #include <QTableView>
 #include <QTreeView>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <mutex>
 
 #include "core/model/Core.h"
 #include "gui/stats/StatsList.h"
+#include "gui/widgets/DesktopShell.h"
 
 namespace tarnfox {
 
@@ -130,7 +129,11 @@ TFormDirectoryAnalysisTreeSize::TFormDirectoryAnalysisTreeSize(TTarnfoxCore& cor
         return treeview1->fontMetrics().horizontalAdvance(QString::fromStdString(text));
       }) {
   setObjectName("tsTreesize");
-  ShellOpen = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+  ShellOpen = [](const QString& path) { OpenWithDesktop(path); };
+  CommandPromptHere = [this](const QString& folder) {
+    if (!OpenTerminalIn(folder)) Core.UI.PopupMsg("No terminal program found");
+  };
+  ShellProperties = [this](const QString& path) { ShowItemProperties(this, path); };
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
