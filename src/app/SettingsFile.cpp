@@ -13,14 +13,6 @@ namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::string_view TrimView(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 std::string_view WithoutBom(std::string_view text) {
   if (text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
   return text;
@@ -53,7 +45,7 @@ std::string ToLowerAscii(std::string_view text) {
 
 }  // namespace
 
-std::string TrimSettingsText(std::string_view text) { return std::string(TrimView(text)); }
+std::string TrimSettingsText(std::string_view text) { return std::string(TrimBlanks(text)); }
 
 std::vector<std::string> SplitSettingsLines(std::string_view text) {
   std::vector<std::string> lines;
@@ -72,7 +64,7 @@ std::vector<std::string> SplitSettingsLines(std::string_view text) {
 }
 
 bool SplitSettingsEntry(std::string_view entry, std::string* control, std::string* property) {
-  if (TrimView(entry).empty()) return false;
+  if (TrimBlanks(entry).empty()) return false;
   const size_t dot = entry.find('.');
   if (dot == std::string_view::npos || entry.find('.', dot + 1) != std::string_view::npos) {
     return false;
@@ -87,7 +79,7 @@ bool IsFreeTextProperty(std::string_view property) {
 }
 
 std::string EscapeSettingsText(std::string_view text) {
-  std::vector<std::string> lines = SplitSettingsLines(TrimView(text));
+  std::vector<std::string> lines = SplitSettingsLines(TrimBlanks(text));
   for (std::string& line : lines) line.insert(0, 1, '>');
   return TrimSettingsText(Join(lines));
 }
@@ -123,14 +115,14 @@ bool TSettingsSections::Mentions(std::string_view entry) const {
 std::string TSettingsSections::Value(std::string_view entry) const {
   const std::string header = "[" + std::string(entry) + "]";
   auto line = std::find_if(Lines.begin(), Lines.end(),
-                           [&](const std::string& l) { return TrimView(l) == header; });
+                           [&](const std::string& l) { return TrimBlanks(l) == header; });
   if (line == Lines.end()) return {};
   std::vector<std::string> value;
   for (++line; line != Lines.end() && !line->starts_with('['); ++line) {
     // An empty line of a free text is stored as a lone ">"; it is as empty as a blank line.
     std::string_view body = *line;
     if (body.starts_with('>')) body.remove_prefix(1);
-    if (!TrimView(body).empty()) value.push_back(*line);
+    if (!TrimBlanks(body).empty()) value.push_back(*line);
   }
   return TrimSettingsText(Join(value));
 }
@@ -138,7 +130,7 @@ std::string TSettingsSections::Value(std::string_view entry) const {
 std::string FormatSettingsNumber(double value) { return FormatF(5, value); }
 
 double ParseSettingsNumber(std::string_view text, double fallback) {
-  text = TrimView(text);
+  text = TrimBlanks(text);
   if (text.starts_with('+')) text.remove_prefix(1);
   double value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -147,7 +139,7 @@ double ParseSettingsNumber(std::string_view text, double fallback) {
 }
 
 int ParseSettingsInteger(std::string_view text, int fallback) {
-  text = TrimView(text);
+  text = TrimBlanks(text);
   if (text.starts_with('+')) text.remove_prefix(1);
   int value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -159,7 +151,7 @@ std::string FormatSettingsDate(TDateTime value) { return DateTimeToStrX(value); 
 
 TDateTime ParseSettingsDate(std::string_view text, TDateTime today) {
   TDateTime value = 0;
-  if (!StrToDateTimeX(TrimView(text), &value)) return today;
+  if (!StrToDateTimeX(TrimBlanks(text), &value)) return today;
   return value;
 }
 
@@ -278,7 +270,7 @@ TStatus MergeLegacyPositionsFile(TPlatform& platform, const std::string& legacyP
   merged += kGeometrySection;
   merged += ']';
   merged += kCrLf;
-  merged += TrimView(WithoutBom(legacy));
+  merged += TrimBlanks(WithoutBom(legacy));
   merged += kCrLf;
   merged += WithoutBom(current);
   if (TStatus s = WriteSettingsFile(platform, geometryPath, merged, sleep); !s.ok()) return s;

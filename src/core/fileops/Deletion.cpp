@@ -5,14 +5,11 @@
 #include <cerrno>
 
 #include "core/platform/Trash.h"
+#include "core/support/FileNames.h"
 
 namespace tarnfox {
 
 namespace {
-
-std::string Joined(const std::string& folder, std::string_view name) {
-  return (folder.ends_with('/') ? folder : folder + "/") + std::string(name);
-}
 
 struct TChild {
   std::string Name;
@@ -33,7 +30,7 @@ TStatus Children(TPlatform& platform, const std::string& folder, std::vector<TCh
   if (!listed.ok()) return listed;
   for (std::string& name : names) {
     TItemStat stat;
-    if (!platform.StatItem(Joined(folder, name), &stat).ok()) continue;  // gone meanwhile
+    if (!platform.StatItem(MakeFn(folder, name), &stat).ok()) continue;  // gone meanwhile
     const bool isFolder = S_ISDIR(stat.Mode);
     const bool other = isFolder && stat.Device != self.Device;
     children->push_back({std::move(name), isFolder && !other, other});
@@ -46,7 +43,7 @@ TStatus RemoveTree(TPlatform& platform, const std::string& folder) {
   std::vector<TChild> children;
   if (TStatus s = Children(platform, folder, &children); !s.ok()) return s;
   for (const TChild& child : children) {
-    const std::string path = Joined(folder, child.Name);
+    const std::string path = MakeFn(folder, child.Name);
     if (child.OtherSystem)
       return TStatus::Error(path + " is another file system mounted there; it was left alone");
     const TStatus removed = child.Folder ? RemoveTree(platform, path) : platform.DeleteFile(path);
@@ -60,7 +57,7 @@ void CollectEmptyFolders(TPlatform& platform, const std::string& folder,
   std::vector<TChild> children;
   if (!Children(platform, folder, &children).ok()) return;
   for (const TChild& child : children)
-    if (child.Folder) CollectEmptyFolders(platform, Joined(folder, child.Name), empty);
+    if (child.Folder) CollectEmptyFolders(platform, MakeFn(folder, child.Name), empty);
   if (children.empty()) empty->push_back(folder.ends_with('/') ? folder : folder + "/");
 }
 

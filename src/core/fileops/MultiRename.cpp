@@ -8,17 +8,11 @@
 #include "core/support/Compare.h"
 #include "core/support/FileNames.h"
 #include "core/support/Wildcard.h"
+#include "core/support/Text.h"
 
 namespace tarnfox {
 
 namespace {
-
-std::string_view Trimmed(std::string_view text) {
-  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 std::vector<std::string_view> SplitLines(std::string_view text) {
   std::vector<std::string_view> lines;
@@ -34,7 +28,7 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 }
 
 void DropTrailingBlankLines(std::vector<std::string_view>& lines) {
-  while (!lines.empty() && Trimmed(lines.back()).empty()) lines.pop_back();
+  while (!lines.empty() && TrimBlanks(lines.back()).empty()) lines.pop_back();
 }
 
 std::string JoinLines(const std::vector<std::string>& lines) {
@@ -202,7 +196,7 @@ bool BuildRenameQueue(std::string_view original, std::string_view modified,
   DropTrailingBlankLines(after);
   if (before.size() != after.size()) return false;
   for (size_t i = 0; i < before.size(); ++i) {
-    if (Trimmed(before[i]).empty() || Trimmed(before[i]) == Trimmed(after[i])) continue;
+    if (TrimBlanks(before[i]).empty() || TrimBlanks(before[i]) == TrimBlanks(after[i])) continue;
     queue->push_back({std::string(before[i]), std::string(after[i]), TRenameItem::TOutcome::Pending});
   }
   return true;
@@ -217,7 +211,7 @@ std::string RenameQueueLine(std::string_view folderText, const TRenameItem& item
 
 std::string ReplaceIgnoringCase(std::string_view text, std::string_view find,
                                 std::string_view replacement) {
-  if (find.empty()) return std::string(Trimmed(text));
+  if (find.empty()) return std::string(TrimBlanks(text));
   std::string lowerText = LowerCaseUtf8(text);
   std::string lowerFind = LowerCaseUtf8(find);
   if (lowerText.size() != text.size() || lowerFind.size() != find.size()) {
@@ -238,20 +232,20 @@ std::string ReplaceIgnoringCase(std::string_view text, std::string_view find,
     out.append(text.substr(from, at - from)).append(replacement);
   }
   out.append(text.substr(from));
-  return std::string(Trimmed(out));
+  return std::string(TrimBlanks(out));
 }
 
 std::string AddToLines(std::string_view text, std::string_view addition, bool atStart) {
   std::vector<std::string> lines;
   for (std::string_view line : SplitLines(text)) {
-    if (Trimmed(line).empty()) {
+    if (TrimBlanks(line).empty()) {
       lines.emplace_back(line);
     } else {
       lines.push_back(atStart ? std::string(addition) + std::string(line)
                               : std::string(line) + std::string(addition));
     }
   }
-  return std::string(Trimmed(JoinLines(lines)));
+  return std::string(TrimBlanks(JoinLines(lines)));
 }
 
 int RunRenameQueue(TPlatform& platform, const std::string& folder, std::vector<TRenameItem>& queue,
@@ -259,7 +253,7 @@ int RunRenameQueue(TPlatform& platform, const std::string& folder, std::vector<T
   std::vector<TStep> steps;
   for (size_t i = 0; i < queue.size(); ++i) {
     TRenameItem& item = queue[i];
-    const std::string_view oldName = Trimmed(item.OldLine), newName = Trimmed(item.NewLine);
+    const std::string_view oldName = TrimBlanks(item.OldLine), newName = TrimBlanks(item.NewLine);
     if (newName.empty() || newName == oldName) {
       item.Outcome = TRenameItem::TOutcome::Skipped;
       continue;

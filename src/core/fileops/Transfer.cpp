@@ -24,10 +24,6 @@ TItemKind KindOf(TPlatform& platform, const std::string& path, TItemStat* stat =
   return TItemKind::Other;
 }
 
-std::string Joined(const std::string& folder, std::string_view name) {
-  return (folder == "/" ? folder : folder + "/") + std::string(name);
-}
-
 std::string WithoutFinalSlash(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
@@ -50,11 +46,11 @@ std::string PartialName(const std::string& target) {
   const std::string folder = ExtractFileDir(target);
   std::string name = ExtractFileName(target);
   if (name.size() > 200) name.resize(200);
-  return Joined(folder, ".~" + name + ".tarnfox-partial");
+  return MakeFn(folder, ".~" + name + ".tarnfox-partial");
 }
 
 std::string TargetOf(const TTransferPlan& plan, const std::string& source) {
-  return Joined(plan.Destination,
+  return MakeFn(plan.Destination,
                 plan.TargetName.empty() ? ExtractFileName(source) : plan.TargetName);
 }
 
@@ -79,7 +75,7 @@ class TPlanner {
     }
     std::vector<std::string> names;
     (void)ChildNames(Platform, source, &names);
-    for (const std::string& name : names) Item(Joined(source, name), Joined(target, name), merge);
+    for (const std::string& name : names) Item(MakeFn(source, name), MakeFn(target, name), merge);
   }
 
  private:
@@ -194,7 +190,7 @@ class TRunner {
       case TConflictChoice::Skip:
         break;
       case TConflictChoice::KeepBoth: {
-        const std::string other = Joined(ExtractFileDir(target), DTFilename(ExtractFileName(target), Platform));
+        const std::string other = MakeFn(ExtractFileDir(target), DTFilename(ExtractFileName(target), Platform));
         if (KindOf(Platform, other) == TItemKind::Missing) return other;
         UI.AddErrorLine("Not " + Done + ": " + other + " exists");
         break;
@@ -235,7 +231,7 @@ class TRunner {
     std::vector<std::string> names;
     if (TStatus s = ChildNames(Platform, source, &names); !s.ok()) return Fail(source, s);
     for (const std::string& name : names) {
-      Item(Joined(source, name), Joined(into, name));
+      Item(MakeFn(source, name), MakeFn(into, name));
       if (Result.Cancelled) return;
     }
     if (TStatus s = Platform.CopyFolderAttributes(source, into); !s.ok())

@@ -4,17 +4,11 @@
 
 #include "core/snapshot/SnapshotText.h"
 #include "core/support/FileNames.h"
+#include "core/support/Text.h"
 
 namespace tarnfox {
 
 namespace {
-
-std::string_view Trimmed(std::string_view text) {
-  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 // The non-empty lines after "[installation_path]" up to the next section, joined and trimmed.
 std::string InstallationPath(const std::string& record) {
@@ -26,7 +20,7 @@ std::string InstallationPath(const std::string& record) {
     if (inSection && !line.empty()) path += (path.empty() ? "" : "\n") + line;
     if (line == "[installation_path]") inSection = true;
   }
-  return std::string(Trimmed(path));
+  return std::string(TrimBlanks(path));
 }
 
 }  // namespace

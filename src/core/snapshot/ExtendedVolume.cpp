@@ -8,6 +8,7 @@
 
 #include "core/snapshot/SnapshotNames.h"
 #include "core/snapshot/TextSources.h"
+#include "core/support/Text.h"
 
 namespace tarnfox {
 
@@ -118,13 +119,6 @@ std::string Utf16LeToUtf8(std::string_view bytes) {
 void DropUnterminatedLine(std::string* text) {
   const size_t last = text->find_last_of("\r\n");
   text->resize(last == std::string::npos ? 0 : last + 1);
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
 }
 
 bool IsKeyLine(std::string_view line) {

@@ -78,13 +78,13 @@ std::string FormatNumber(int decimals, double value, bool grouped) {
   return out;
 }
 
+}  // namespace
+
 std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
   while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
   return s;
 }
-
-}  // namespace
 
 std::string FormatN(int decimals, double value) { return FormatNumber(decimals, value, true); }
 

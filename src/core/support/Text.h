@@ -17,6 +17,9 @@ namespace tarnfox {
 
 // `value` with `decimals` decimals (clamped to 0..18) and "," between thousands groups.
 // A value that rounds to zero has no minus sign. NaN and infinities read "NAN", "INF", "-INF".
+// `text` without the blanks and control characters (bytes up to " ") at both ends.
+std::string_view TrimBlanks(std::string_view text);
+
 std::string FormatN(int decimals, double value);
 // The same without thousands separators.
 std::string FormatF(int decimals, double value);
