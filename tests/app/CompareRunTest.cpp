@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/Fixture.h"
+#include "support/RunProgram.h"
 
 namespace tarnfox {
 namespace {
@@ -18,16 +18,8 @@ namespace {
 using testing::ReadFileBytes;
 using testing::TTempDir;
 
-struct TRun {
-  int ExitCode;
-  std::string Out, Err;
-};
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using TRun = testing::TProgramRun;
+using testing::ShellQuote;
 
 struct TCompareRun : ::testing::Test {
   TTempDir dir;
@@ -39,12 +31,9 @@ struct TCompareRun : ::testing::Test {
   }
 
   TRun Run(const std::vector<std::string>& arguments) {
-    std::string command = "cd " + Quote(dir.Path()) + " && " + Quote(program);
-    for (const std::string& a : arguments) command += " " + Quote(a);
-    const std::string out = dir / "stdout", err = dir / "stderr";
-    command += " > " + Quote(out) + " 2> " + Quote(err) + " < /dev/null";
-    const int status = std::system(command.c_str());
-    return {WEXITSTATUS(status), ReadFileBytes(out), ReadFileBytes(err)};
+    std::string quoted;
+    for (const std::string& a : arguments) quoted += " " + ShellQuote(a);
+    return testing::RunProgram(dir.Path(), program, quoted);
   }
 };
 

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <set>
 #include <string>
 
@@ -11,6 +10,7 @@
 #include "core/snapshot/ExtendedVolume.h"
 #include "core/support/UserInterface.h"
 #include "support/Fixture.h"
+#include "support/RunProgram.h"
 #include "support/SnapshotFixture.h"
 
 namespace tarnfox {
@@ -18,24 +18,13 @@ namespace {
 
 using testing::TTempDir;
 
-struct TRun {
-  int ExitCode;
-  std::string Out, Err;
-};
+using TRun = testing::TProgramRun;
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+std::string Quote(const std::string& s) { return testing::ShellQuote(s); }
 
 // `prefix` goes before the program, as an environment change ("env -u DISPLAY ").
 TRun RunTarnfox(const TTempDir& dir, const std::string& arguments, const std::string& prefix = "") {
-  const std::string out = dir / "stdout", err = dir / "stderr";
-  const std::string command = "cd " + Quote(dir.Path()) + " && " + prefix + Quote(TARNFOX_EXECUTABLE) + " " +
-                              arguments + " > " + Quote(out) + " 2> " + Quote(err) + " < /dev/null";
-  const int status = std::system(command.c_str());
-  return {WEXITSTATUS(status), testing::ReadFileBytes(out), testing::ReadFileBytes(err)};
+  return testing::RunProgram(dir.Path(), TARNFOX_EXECUTABLE, arguments, prefix);
 }
 
 TEST(UnattendedRunTest, ScansAndSavesUnderTheExpandedName) {

@@ -84,4 +84,10 @@ std::vector<std::string> FolderNames(const std::string& folder) {
   return names;
 }
 
+void OverwriteByte(const std::string& path, int64_t offset, char value) {
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp(offset);
+  file.put(value);
+}
+
 }  // namespace tarnfox::testing

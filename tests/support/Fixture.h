@@ -32,6 +32,8 @@ class TTempDir {
 
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
+// Overwrites one byte of a file in place.
+void OverwriteByte(const std::string& path, int64_t offset, char value);
 // The names in one folder (hidden ones too), sorted.
 std::vector<std::string> FolderNames(const std::string& folder);
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 
 #include "core/model/JobRunner.h"
@@ -17,12 +16,6 @@ using testing::TTempDir;
 
 constexpr int64_t kBlock = 4194304;
 
-void PokeByte(const std::string& path, int64_t offset, char value) {
-  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-  f.seekp(offset);
-  f.put(value);
-}
-
 // Left and right folders with one file of every kind of outcome.
 struct TFolders : ::testing::Test {
   TTempDir dir;
@@ -35,7 +28,7 @@ struct TFolders : ::testing::Test {
     Pair("sub/deeper/same too", 10);
     Pair("empty", 0);
     Pair("big loose copy", kBlock + 10);
-    PokeByte(dir / "right/big loose copy", kBlock + 9, 'y');
+    testing::OverwriteByte(dir / "right/big loose copy", kBlock + 9, 'y');
     Pair("longer", 100);
     dir.File("right/longer", 101);
     dir.File("left/left only", 5);

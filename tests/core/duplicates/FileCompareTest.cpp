@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <fstream>
 #include <thread>
 
 #include "core/duplicates/CompareCache.h"
@@ -18,13 +17,6 @@ using testing::TContentReadPlatform;
 using testing::TTempDir;
 
 constexpr int64_t kBlock = 4194304;
-
-// Overwrites one byte of a file in place.
-void PokeByte(const std::string& path, int64_t offset, char value) {
-  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-  f.seekp(offset);
-  f.put(value);
-}
 
 TEST(FileCompareTest, StatusTexts) {
   const std::pair<int, const char*> cases[] = {
@@ -50,9 +42,9 @@ TEST(FileCompareTest, OutcomesAndWhatIsRead) {
   const std::string a = dir.File("a", 3 * kBlock + 100);
   const std::string same = dir.File("same", 3 * kBlock + 100);
   const std::string lastByte = dir.File("last", 3 * kBlock + 100);
-  PokeByte(lastByte, 3 * kBlock + 99, 'y');
+  testing::OverwriteByte(lastByte, 3 * kBlock + 99, 'y');
   const std::string firstByte = dir.File("first", 3 * kBlock + 100);
-  PokeByte(firstByte, 0, 'y');
+  testing::OverwriteByte(firstByte, 0, 'y');
   const std::string longer = dir.File("longer", 3 * kBlock + 101);
   const std::string block = dir.File("block", kBlock);
   const std::string blockCopy = dir.File("blockCopy", kBlock);
