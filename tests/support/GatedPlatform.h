@@ -10,19 +10,15 @@
 
 namespace tarnfox::testing {
 
-class TGatedPlatform : public TPlatformWrapper {
+// A gate a worker stops at until the test opens it; the test can wait until it got there.
+class TGate {
  public:
-  // Holds every folder whose path contains `gate`.
-  explicit TGatedPlatform(std::string gate) : TPlatformWrapper(TPlatform::Default()), Gate(gate) {}
-
-  TStatus ListOpenFolder(TOpenFolder& folder, const TListingCallback& onItem) override {
-    if (folder.FullPath().find(Gate) != std::string::npos) {
-      std::unique_lock lock(Mutex);
-      Reached = true;
-      Changed.notify_all();
-      Changed.wait(lock, [&] { return Open; });
-    }
-    return TPlatformWrapper::ListOpenFolder(folder, onItem);
+  // The worker's side: marks the gate reached and waits until it is open.
+  void Pass() {
+    std::unique_lock lock(Mutex);
+    Reached = true;
+    Changed.notify_all();
+    Changed.wait(lock, [&] { return Open; });
   }
   void WaitUntilReached() {
     std::unique_lock lock(Mutex);
@@ -35,10 +31,23 @@ class TGatedPlatform : public TPlatformWrapper {
   }
 
  private:
-  std::string Gate;
   std::mutex Mutex;
   std::condition_variable Changed;
   bool Reached = false, Open = false;
+};
+
+class TGatedPlatform : public TPlatformWrapper, public TGate {
+ public:
+  // Holds every folder whose path contains `gate`.
+  explicit TGatedPlatform(std::string gate) : TPlatformWrapper(TPlatform::Default()), Gate(gate) {}
+
+  TStatus ListOpenFolder(TOpenFolder& folder, const TListingCallback& onItem) override {
+    if (folder.FullPath().find(Gate) != std::string::npos) Pass();
+    return TPlatformWrapper::ListOpenFolder(folder, onItem);
+  }
+
+ private:
+  std::string Gate;
 };
 
 }  // namespace tarnfox::testing

@@ -289,7 +289,7 @@ TEST(ScanJobTest, SnapshotTakenOnWindowsLoadsWithItsSeparator) {
 
 // Serves one file whose reading stops after its first `gateAt` bytes until the test opens the
 // gate, so that a load is certainly half-way when the test acts.
-class TGatedFilePlatform : public TPlatformWrapper {
+class TGatedFilePlatform : public TPlatformWrapper, public testing::TGate {
  public:
   TGatedFilePlatform(std::string file, size_t gateAt)
       : TPlatformWrapper(TPlatform::Default()), File(std::move(file)), GateAt(gateAt) {}
@@ -299,29 +299,16 @@ class TGatedFilePlatform : public TPlatformWrapper {
     if (status.ok() && path == File) *file = std::make_unique<TGatedFile>(*this, std::move(*file));
     return status;
   }
-  void WaitUntilReached() {
-    std::unique_lock lock(Mutex);
-    Changed.wait(lock, [&] { return Reached; });
-  }
-  void OpenGate() {
-    std::lock_guard lock(Mutex);
-    Open = true;
-    Changed.notify_all();
-  }
 
  private:
   struct TGatedFile final : TReadableFile {
     TGatedFile(TGatedFilePlatform& owner, std::unique_ptr<TReadableFile> file)
         : Owner(owner), File(std::move(file)) {}
     TStatus Read(void* buffer, size_t size, size_t* bytesRead) override {
-      if (Position >= Owner.GateAt) {
-        std::unique_lock lock(Owner.Mutex);
-        Owner.Reached = true;
-        Owner.Changed.notify_all();
-        Owner.Changed.wait(lock, [&] { return Owner.Open; });
-      } else {
+      if (Position >= Owner.GateAt)
+        Owner.Pass();
+      else
         size = std::min(size, Owner.GateAt - Position);
-      }
       TStatus status = File->Read(buffer, size, bytesRead);
       Position += *bytesRead;
       return status;
@@ -333,9 +320,6 @@ class TGatedFilePlatform : public TPlatformWrapper {
 
   std::string File;
   size_t GateAt;
-  std::mutex Mutex;
-  std::condition_variable Changed;
-  bool Reached = false, Open = false;
 };
 
 // The loader keeps the tree lock over a batch of changes, and the body is read from the disk as
