@@ -208,6 +208,7 @@ TEST_F(TreemapViewTest, ContextMenuForAFileAndForAFolder) {
   menu->findChild<QAction*>("piKolvexhere")->trigger();
   EXPECT_EQ(messages, QStringList{"Kolvex is not installed"});
 
+  EXPECT_FALSE(Canvas->SelectAt(QPoint(-50, -50))) << "nothing is drawn there";
   TDiskTreeMapEntry* sub = Find("sub");
   ASSERT_TRUE(Canvas->SelectAt(Inside(sub, 3, 22)));
   menu.reset(menus->Build());

@@ -243,8 +243,14 @@ bool TTreemapCanvas::SelectAt(const QPoint& position) {
   if (!IsTreemapAllowed()) return false;
   Hover(position);
   {
+    // Hover keeps the last entry when nothing is drawn at the point; a menu must not act on it.
     std::lock_guard lock(Core.Tree.TreeLock);
-    if (!Layout.Selection.HoverNode) return false;
+    TDiskTreeMapEntry* root = Core.Tree.Root();
+    const TDiskTreeMapEntry* hit =
+        root ? root->GetInnermostRectangleAt(position.x() + Layout.ViewLeft,
+                                             position.y() + Layout.ViewTop)
+             : nullptr;
+    if (!hit || hit != Layout.Selection.HoverNode) return false;
   }
   Click();
   return true;
