@@ -1,6 +1,7 @@
 // The desktop program, started by `tarnfox` with the arguments it was given (paths already
 // made absolute).
 #include <QApplication>
+#include <QIcon>
 #include <QSocketNotifier>
 #include <string>
 #include <vector>
@@ -12,6 +13,12 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Tarnfox");
+  // Wayland compositors and docks match the window to the menu entry by this name.
+  QGuiApplication::setDesktopFileName("org.tarnfox.Tarnfox");
+  QIcon ownIcon;
+  for (const char* size : {"32", "64", "256"})
+    ownIcon.addFile(QString(":/icons/tarnfox-%1.png").arg(size));
+  QApplication::setWindowIcon(QIcon::fromTheme("tarnfox", ownIcon));
   tarnfox::TPlatform& platform = tarnfox::TPlatform::Default();
   tarnfox::TMainWindowOptions options;
   options.Arguments.assign(argv + 1, argv + argc);

@@ -40,6 +40,7 @@
 #include "gui/OperationGuard.h"
 #include "gui/QtBridge.h"
 #include "gui/fileops/FileOperationPanel.h"
+#include "gui/settings/ShellOptionsPage.h"
 #include "gui/tools/CompareFilesPage.h"
 #include "gui/tools/MultiRenamePage.h"
 #include "gui/compare/CompareSnapshotsView.h"
@@ -479,6 +480,8 @@ void TFormMain::BuildSettingsPanel() {
   appsLayout->addWidget(edEditorFilename);
   appsLayout->addStretch(1);
   pcSettings->addTab(apps, "External apps");
+  tsShellOptions = Named(new TShellOptionsPage(Platform, Ui, pcSettings), "tsShellOptions");
+  pcSettings->addTab(tsShellOptions, "Shell options");
   body->addWidget(pcSettings, 1);
   auto* done = Named(new QPushButton("Close", panelSettings), "bCloseSettings");
   body->addWidget(done, 0, Qt::AlignRight);
@@ -598,6 +601,9 @@ void TFormMain::BuildMenus() {
   QAction* appSettings = options->addAction("External apps");
   appSettings->setObjectName("miSettingsExternalApps");
   connect(appSettings, &QAction::triggered, this, [this] { ShowSettingsPanel("External apps"); });
+  QAction* shellSettings = options->addAction("Shell options");
+  shellSettings->setObjectName("miSettingsShellOptions");
+  connect(shellSettings, &QAction::triggered, this, [this] { ShowSettingsPanel("Shell options"); });
   QMenu* help = menuBar()->addMenu("&Help");
   QAction* about = help->addAction("About Tarnfox");
   about->setObjectName("miAbout");
@@ -606,7 +612,9 @@ void TFormMain::BuildMenus() {
                        "Tarnfox " + Q(ProgramVersionText()) +
                            "\n\nShows where the space on a disk went, keeps every scan as a "
                            "snapshot, compares snapshots, folders and files, and renames, copies, "
-                           "moves and deletes files safely.");
+                           "moves and deletes files safely."
+                           "\n\nLicence: GNU General Public License, version 3 or later. "
+                           "Tarnfox comes with no warranty.");
   });
 }
 
@@ -780,6 +788,7 @@ void TFormMain::miToolsMenuGenericClick(QObject* sender) {
 }
 
 void TFormMain::ShowSettingsPanel(const QString& page) {
+  tsShellOptions->bShellExtension_QueryClick();
   for (int i = 0; i < pcSettings->count(); ++i)
     if (pcSettings->tabText(i) == page) {
       pcSettings->setCurrentIndex(i);

@@ -131,6 +131,7 @@ class TFormMain : public QMainWindow, public IViewHost {
   class TFormMultiRename* tsMultiRename = nullptr;
   class TFormCompareFiles* tsCompareFiles = nullptr;
   QTabWidget* pcSettings = nullptr;
+  class TShellOptionsPage* tsShellOptions = nullptr;
   QLineEdit* edSnapshotsDirectory = nullptr;
   QLineEdit* edLastTreeMapTab = nullptr;
   QCheckBox* cbAutoUpdateTreemap = nullptr;

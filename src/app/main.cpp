@@ -6,6 +6,7 @@
 #include "app/CompareRun.h"
 #include "app/SnapshotInfo.h"
 #include "app/UnattendedRun.h"
+#include "core/fileops/ShellIntegration.h"
 #include "core/model/Folders.h"
 #include "core/snapshot/SnapshotFiles.h"
 #include "core/support/FileNames.h"
@@ -27,6 +28,9 @@ constexpr const char* kUsage =
     "\n"
     "Switches: saveas=NAME, date=yyyymmdd, dateoffset=DAYS, treemap, comparetrees, noinstall,\n"
     "keepdesigntab, debug, debug_treemap\n"
+    "  shell_register             put Tarnfox in the folder menus of Dolphin and Nautilus\n"
+    "                             and in \"Open With\" for folders (files of this user only)\n"
+    "  shell_unregister           take it out again\n"
     "  --snapshot-info SNAPSHOT   load SNAPSHOT and print its root, date, files, folders and\n"
     "                             total size, one per line (exit 1: malformed, 2: missing)\n"
     "  --compare-files FILE1 FILE2\n"
@@ -53,6 +57,15 @@ std::string Absolute(tarnfox::TPlatform& platform, const std::string& path) {
 bool HasDisplay(tarnfox::TPlatform& platform) {
   return !platform.GetEnv("DISPLAY").empty() || !platform.GetEnv("WAYLAND_DISPLAY").empty() ||
          !platform.GetEnv("QT_QPA_PLATFORM").empty();
+}
+
+int RegisterShellEntries(tarnfox::TPlatform& platform, bool add) {
+  const std::vector<std::string> messages = tarnfox::RegisterShellExtension(platform, add);
+  for (const std::string& message : messages) std::fprintf(stderr, "tarnfox: %s\n", message.c_str());
+  if (!messages.empty()) return 1;
+  std::puts(add ? "Tarnfox is now in the file managers' menus for folders."
+                : "Tarnfox is no longer in the file managers' menus for folders.");
+  return 0;
 }
 
 }  // namespace
@@ -111,6 +124,9 @@ int main(int argc, char** argv) {
       a = Absolute(platform, a);
 
   const tarnfox::TCommandLine commandLine(args);
+  // Package scripts and terminals run these: they need no display and open no window.
+  if (commandLine.IsParam("shell_register") || commandLine.IsParam("shell_unregister"))
+    return RegisterShellEntries(platform, commandLine.IsParam("shell_register"));
   const tarnfox::TCommandLineDecision decision =
       tarnfox::DecideRunMode(commandLine, platform, tarnfox::NowDateTime(platform));
   if (!decision.Error.empty()) {

@@ -83,6 +83,26 @@ TEST(UnattendedRunTest, FailuresExitNonZeroWithTheReason) {
   EXPECT_TRUE(run.Err.starts_with("tarnfox: there is no display to open a window on.")) << run.Err;
 }
 
+// A package script or a terminal without a display adds and removes the file managers' entries.
+TEST(UnattendedRunTest, ShellSwitchesWriteAndRemoveTheMenuEntriesWithoutADisplay) {
+  TTempDir dir;
+  const std::string noDisplay =
+      "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_DATA_HOME=" + Quote(dir / "data") + " ";
+  const std::string entry = dir / "data/applications/tarnfox-folder.desktop";
+  TRun run = RunTarnfox(dir, "shell_register", noDisplay);
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_NE(testing::ReadFileBytes(entry).find("tarnfox\" %f\n"), std::string::npos);
+  run = RunTarnfox(dir, "/shell_unregister", noDisplay);
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_FALSE(TPlatform::Default().FileExists(entry));
+
+  testing::WriteFileBytes(dir / "not-a-folder", "x");
+  run = RunTarnfox(dir, "shell_register shell_unregister",
+                   "env -u DISPLAY XDG_DATA_HOME=" + Quote(dir / "not-a-folder") + " ");
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_TRUE(run.Err.starts_with("tarnfox: Could not open registry: ")) << run.Err;
+}
+
 TEST(UnattendedRunTest, SnapshotInfoPrintsTheLoadedTotalsForScripts) {
   TTempDir dir;
   dir.File("data/a", 100);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 
+#include "gui/widgets/ColumnFit.h"
 #include "gui/widgets/FadingPopup.h"
 #include "gui/widgets/ListViewX.h"
 #include "gui/widgets/PleaseWait.h"
@@ -348,6 +349,39 @@ TEST_F(LvXTest, SelectItemIdxCenteredSelectsOnlyThatRowInTheMiddle) {
   EXPECT_EQ(View.selectionModel()->currentIndex().row(), 150);
   const QRect rowRect = View.visualRect(Model.index(150, 0));
   EXPECT_LE(std::abs(rowRect.center().y() - View.viewport()->height() / 2), 2);
+}
+
+// ---- Column widths -----------------------------------------------------------------------------
+
+// Big sizes must show whole in their column; a long path may not push every other column out,
+// and a column the user made wide stays so.
+TEST(ColumnFitTest, TheFirstFillWidensNarrowColumnsUpToALimitAndNeverNarrows) {
+  std::vector<std::unique_ptr<TRow>> records;
+  TLvX<TRow> lvx;
+  const QString bigSize = "1,234,567,890,123 Bytes";
+  const QString longPath = QString("/home/user/").repeated(40);
+  TLvXTableModel<TRow> model{lvx, {"Size", "Path", "Wide"}, [&](TRow* row, int column) {
+                               if (column == 0) return row->Id == 7 ? bigSize : QString("1");
+                               return column == 1 ? longPath : QString("x");
+                             }};
+  QTableView view;
+  view.setModel(&model);
+  lvx.lv = &view;
+  for (int column : {0, 1}) view.setColumnWidth(column, 40);
+  view.setColumnWidth(2, 500);
+  FitColumnsOnFirstFill(&view);
+  EXPECT_EQ(view.columnWidth(0), 40) << "an empty list keeps its widths";
+
+  for (int i = 0; i < 10; ++i) records.push_back(std::make_unique<TRow>(TRow{i}));
+  for (auto& record : records) lvx.LvItems.push_back(record.get());
+  model.Reset();
+  EXPECT_GT(view.columnWidth(0), view.fontMetrics().horizontalAdvance(bigSize));
+  EXPECT_EQ(view.columnWidth(1), kFittedColumnLimit);
+  EXPECT_EQ(view.columnWidth(2), 500);
+
+  view.setColumnWidth(0, 30);  // the user's choice after the first fill is kept
+  model.Reset();
+  EXPECT_EQ(view.columnWidth(0), 30);
 }
 
 }  // namespace

@@ -30,11 +30,15 @@ std::string DetermineAppSettingsPath(TPlatform& platform, bool noInstall) {
     // Both programs (the launcher and the desktop program) read the same marker.
     const bool roaming = platform.FileExists(MakeFn(exeFolder, "tarnfox.roaming"));
     folder = roaming ? XdgFolder(platform, "XDG_CONFIG_HOME", ".config")
-                     : XdgFolder(platform, "XDG_DATA_HOME", ".local/share");
+                     : XdgDataHome(platform);
     folder = MakeFn(folder, "tarnfox");
     (void)platform.CreateDirectories(folder);
   }
   return ForceTrailingBackslash(folder);
+}
+
+std::string XdgDataHome(TPlatform& platform) {
+  return XdgFolder(platform, "XDG_DATA_HOME", ".local/share");
 }
 
 std::string DeterminePerUserTempFolder(TPlatform& platform) {

@@ -14,6 +14,9 @@ namespace tarnfox {
 // `noInstall`, keeps them in the executable's own folder. The folder is created when missing.
 std::string DetermineAppSettingsPath(TPlatform& platform, bool noInstall);
 
+// $XDG_DATA_HOME, or ~/.local/share when it is unset or relative (as the XDG rules say).
+std::string XdgDataHome(TPlatform& platform);
+
 // The per-user temporary folder for snapshots that cannot go to the snapshots folder:
 // $XDG_CACHE_HOME/TavlinSoftware/ (~/.cache/TavlinSoftware/), created when missing.
 std::string DeterminePerUserTempFolder(TPlatform& platform);

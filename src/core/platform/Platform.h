@@ -249,6 +249,8 @@ class TPlatform {
   virtual TStatus AllowOwnerToChange(const std::string& folder);
   // Appends to a file, creating it when missing (*created tells which).
   virtual TStatus AppendToFile(const std::string& path, std::string_view bytes, bool* created);
+  // Sets the permission bits of a file (following a final link, as chmod does).
+  virtual TStatus SetPermissions(const std::string& path, uint32_t mode);
 };
 
 // Forwards every call to another platform; tests derive from it and override the one call that
@@ -342,6 +344,9 @@ class TPlatformWrapper : public TPlatform {
   }
   TStatus AppendToFile(const std::string& path, std::string_view bytes, bool* created) override {
     return Target.AppendToFile(path, bytes, created);
+  }
+  TStatus SetPermissions(const std::string& path, uint32_t mode) override {
+    return Target.SetPermissions(path, mode);
   }
 
  protected:

@@ -171,4 +171,9 @@ TStatus TPlatform::AppendToFile(const std::string& path, std::string_view bytes,
   return TStatus::Ok();
 }
 
+TStatus TPlatform::SetPermissions(const std::string& path, uint32_t mode) {
+  if (::chmod(path.c_str(), static_cast<mode_t>(mode)) != 0) return Failed(errno, "change the permissions of", path);
+  return TStatus::Ok();
+}
+
 }  // namespace tarnfox

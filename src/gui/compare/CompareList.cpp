@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/support/Compare.h"
+#include "gui/widgets/ColumnFit.h"
 
 namespace tarnfox {
 
@@ -60,6 +61,7 @@ TCompareList<TRecord>::TCompareList(QTableView* view, TCompareColumns columns, b
   view->setModel(Model);
   for (size_t i = 0; i < Columns.size(); ++i)
     view->setColumnWidth(static_cast<int>(i), Columns[i].Width);
+  FitColumnsOnFirstFill(view);
 }
 
 template <typename TRecord>

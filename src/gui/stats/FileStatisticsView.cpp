@@ -25,6 +25,7 @@
 #include "core/model/Core.h"
 #include "core/support/DateTime.h"
 #include "gui/stats/StatsList.h"
+#include "gui/widgets/ColumnFit.h"
 #include "gui/widgets/DesktopShell.h"
 
 namespace tarnfox {
@@ -140,6 +141,7 @@ TFileStatisticsView::TFileStatisticsView(TTarnfoxCore& core, QWidget* parent)
   lvFileStatistics->setModel(Model);
   for (int i = 0; i < static_cast<int>(columns.size()); ++i)
     lvFileStatistics->setColumnWidth(i, columns[i].Width);
+  FitColumnsOnFirstFill(lvFileStatistics);
   lvFileStatistics->setItemDelegate(
       new TStatsRowDelegate(lvFileStatistics, &Core.Tree.TreeLock,
                             [this](QPainter& p, const QRect& cell, int row, int column,

@@ -18,6 +18,7 @@
 #include "core/model/Core.h"
 #include "core/support/DateTime.h"
 #include "gui/stats/StatsList.h"
+#include "gui/widgets/ColumnFit.h"
 #include "gui/widgets/DesktopShell.h"
 
 namespace tarnfox {
@@ -119,6 +120,7 @@ void TFolderStatisticsView::ApplyColumns() {
   for (int i = 0; i < static_cast<int>(ShownColumns.size()); ++i) {
     if (ShownColumns[i].Width > 0) lvDirectoryAnalysis->setColumnWidth(i, ShownColumns[i].Width);
   }
+  FitColumnsOnFirstFill(lvDirectoryAnalysis);
   ShowSortArrow(lvDirectoryAnalysis->horizontalHeader(), ShownColumns, Stats.SortState);
   Lvx.RestoreSelectionEx();
 }

@@ -19,6 +19,7 @@
 
 #include "core/model/Core.h"
 #include "gui/stats/StatsList.h"
+#include "gui/widgets/ColumnFit.h"
 #include "gui/widgets/DesktopShell.h"
 
 namespace tarnfox {
@@ -186,6 +187,7 @@ TFormDirectoryAnalysisTreeSize::TFormDirectoryAnalysisTreeSize(TTarnfoxCore& cor
     if (const int width = TreeSizeChartColumns()[i].Width; width > 0)
       lvDirectoryChart->setColumnWidth(i, width);
   }
+  FitColumnsOnFirstFill(lvDirectoryChart);
   lvDirectoryChart->setItemDelegate(new TStatsRowDelegate(
       lvDirectoryChart, &Core.Tree.TreeLock,
       [this](QPainter& p, const QRect& cell, int row, int column, bool selected) {

@@ -23,6 +23,7 @@
 #include "core/support/FileNames.h"
 #include "core/support/Text.h"
 #include "gui/QtBridge.h"
+#include "gui/widgets/ColumnFit.h"
 
 namespace tarnfox {
 namespace {
@@ -191,6 +192,7 @@ QWidget* TFormSelectVolumes::BuildSnapshotPage() {
   lvSnapshots->setColumnHidden(0, true);
   const int widths[] = {0, 220, 130, 110, 160, 70, 70, 80};
   for (int column = 1; column < 8; ++column) lvSnapshots->setColumnWidth(column, widths[column]);
+  FitColumnsOnFirstFill(lvSnapshots);
   connect(lvSnapshots->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this] { SnapshotRowSelected(); });
   connect(lvSnapshots, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
