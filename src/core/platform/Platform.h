@@ -85,6 +85,47 @@ struct TFileState {
   TFileTime LastWriteTime;
 };
 
+// Bits of TChangeRecord::Mask, with the values of Linux inotify.
+enum : uint32_t {
+  chModified = 0x2,       // the item's bytes were written
+  chAttributes = 0x4,     // times, permissions or links changed
+  chClosedWritten = 0x8,  // a file opened for writing was closed
+  chMovedFrom = 0x40,     // the item left the folder (the first half of a move)
+  chMovedTo = 0x80,       // the item arrived in the folder (the second half)
+  chCreated = 0x100,
+  chDeleted = 0x200,
+  chSelfDeleted = 0x400,  // the watched folder itself was deleted
+  chSelfMoved = 0x800,    // the watched folder itself was moved
+  chOverflow = 0x4000,    // the kernel's queue overflowed: records were lost (Watch is -1)
+  chIgnored = 0x8000,     // the watch has ended (its folder is gone, or it was removed)
+  chIsFolder = 0x40000000,
+};
+
+// One change in a watched folder (TChangeQueue).
+struct TChangeRecord {
+  int32_t Watch = -1;   // the watched folder it happened in; -1 for chOverflow
+  uint32_t Mask = 0;
+  uint32_t Cookie = 0;  // the same for both halves of one move
+  std::string Name;     // the item within the folder; empty when it is the folder itself
+};
+
+// Change notification for single folders (inotify). A watch covers the items directly inside
+// one folder, not its subfolders. AddWatch, RemoveWatch and Read belong to one thread; Wake
+// may be called from any.
+class TChangeQueue {
+ public:
+  virtual ~TChangeQueue() = default;
+  // Starts watching a folder (never through a link) and stores the watch number. ENOSPC when
+  // the per-user limit of watches is reached. Watching a folder again gives its number again.
+  virtual TStatus AddWatch(const std::string& folder, int32_t* watch) = 0;
+  virtual void RemoveWatch(int32_t watch) = 0;
+  // Waits up to `timeoutMilliseconds` (-1: no limit) for records and appends all that are
+  // queued. Returns with none appended on a timeout or after Wake.
+  virtual TStatus Read(int timeoutMilliseconds, std::vector<TChangeRecord>* records) = 0;
+  // Makes a waiting (or the next) Read return at once.
+  virtual void Wake() = 0;
+};
+
 // Returns false to stop the listing early.
 using TListingCallback = std::function<bool(const TListingItem&)>;
 
@@ -251,6 +292,9 @@ class TPlatform {
   virtual TStatus AppendToFile(const std::string& path, std::string_view bytes, bool* created);
   // Sets the permission bits of a file (following a final link, as chmod does).
   virtual TStatus SetPermissions(const std::string& path, uint32_t mode);
+
+  // A new, empty change queue (PlatformChangeQueue.cpp).
+  virtual TStatus OpenChangeQueue(std::unique_ptr<TChangeQueue>* queue);
 };
 
 // Forwards every call to another platform; tests derive from it and override the one call that
@@ -347,6 +391,9 @@ class TPlatformWrapper : public TPlatform {
   }
   TStatus SetPermissions(const std::string& path, uint32_t mode) override {
     return Target.SetPermissions(path, mode);
+  }
+  TStatus OpenChangeQueue(std::unique_ptr<TChangeQueue>* queue) override {
+    return Target.OpenChangeQueue(queue);
   }
 
  protected:
