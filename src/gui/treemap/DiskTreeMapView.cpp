@@ -25,6 +25,7 @@
 #include "gui/treemap/TreemapContextMenu.h"
 #include "gui/widgets/DesktopShell.h"
 #include "gui/treemap/TreemapDebugPanel.h"
+#include "gui/treemap/TreemapMonitor.h"
 #include "gui/widgets/PleaseWait.h"
 
 namespace tarnfox {
@@ -126,6 +127,12 @@ TFormDiskTreeMap::TFormDiskTreeMap(IViewHost& host, QWidget* parent)
   };
   Layout->UpdateScrollbars = [this] { DiskTreeMap_UpdateScrollbars(); };
   panelDebug = new TTreemapDebugPanel(*this, this);
+  Monitor = new TTreemapMonitor(Host, this);
+  Monitor->Relayout = [this] { Layout->UpdateNow(); };
+  connect(Monitor, &TTreemapMonitor::entryRemoving, this,
+          [this](TDiskTreeMapEntry* e) { ForgetRemovedEntry(Layout->Selection, e); },
+          Qt::DirectConnection);
+  connect(cbMonitorChanges, &QCheckBox::toggled, Monitor, &TTreemapMonitor::SetActive);
   body->addWidget(panelDebug);
   imageDiskTreemap->OnViewChanged = [this] {
     DiskTreeMap_UpdateScrollbars();
@@ -296,6 +303,7 @@ void TFormDiskTreeMap::bStartTreemapClick() {
 
 void TFormDiskTreeMap::ResetForScan(const std::string& folderText, const std::string& source) {
   TTarnfoxCore& core = Host.Core();
+  Monitor->ScanStarting();
   // Views drop their pointers into the tree before its entries are freed.
   if (OnResetViews) OnResetViews();
   ResetRecordsForScan(core);
@@ -319,6 +327,7 @@ void TFormDiskTreeMap::FinishScan(const std::string& loadError, int32_t unreadab
   }
   ShowSummary();
   if (OnScanCompleted) OnScanCompleted();
+  if (core.Platform.DirectoryExists(core.ScanSource)) Monitor->ScanEnded(core.ScanSource);
   if (!loadError.empty()) {
     Host.AddErrorLine(QString::fromStdString(loadError));
     Host.SetStatusError(QString::fromStdString(loadError));

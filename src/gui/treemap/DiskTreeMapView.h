@@ -24,6 +24,7 @@ namespace tarnfox {
 class IViewHost;
 class TTreemapCanvas;
 class TTreemapDebugPanel;
+class TTreemapMonitor;
 class TTarnfoxCore;
 
 class TFormDiskTreeMap : public QWidget {
@@ -62,6 +63,9 @@ class TFormDiskTreeMap : public QWidget {
   void UpdateHistoryButtons();
   TTarnfoxCore& Core();
   TTreemapDebugPanel* panelDebug = nullptr;
+  // Change monitoring after a folder scan; its treeChangedByMonitor signal tells when the
+  // tree was changed (and relaid out), its entryRemoving when entries are about to go.
+  TTreemapMonitor* Monitor = nullptr;
 
   // Hooks for the views that follow the scan. Each runs on the GUI thread; the periodic ones
   // run under the tree lock. Unset hooks do nothing.
