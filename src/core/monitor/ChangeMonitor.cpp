@@ -68,17 +68,17 @@ void TChangeMonitor::Run() {
   if (!batch.Messages.empty()) Deliver(batch);
 
   std::vector<TChangeRecord> records;
-  Clock::time_point first;
+  Clock::time_point first;  // when the batch got its first change
+  const auto age = [&first] {
+    return static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - first).count());
+  };
   while (!Stopping) {
-    const bool collecting = !batch.Changes.empty() || PendingMove.Present;
     int timeout = -1;
-    if (collecting) {
-      const auto age = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - first);
-      timeout = std::max<int>(
-          0,
-          std::min<int>(kQuietMilliseconds, kMaxBatchMilliseconds - static_cast<int>(age.count())));
-      if (PendingMove.Present) timeout = std::min(timeout, kMoveHalfMilliseconds);
-    }
+    if (!batch.Changes.empty())
+      timeout = std::clamp(kMaxBatchMilliseconds - age(), 0, kQuietMilliseconds);
+    if (PendingMove.Present)
+      timeout = timeout < 0 ? kMoveHalfMilliseconds : std::min(timeout, kMoveHalfMilliseconds);
     records.clear();
     if (TStatus read = Queue->Read(timeout, &records); !read.ok()) {
       batch.Messages.push_back(WithReason("Changes are no longer monitored", read));
@@ -86,14 +86,18 @@ void TChangeMonitor::Run() {
       break;
     }
     if (Stopping) return;
-    if (records.empty()) {
-      // Quiet, or the batch is old enough: a move still waiting for its second half left.
+    if (!records.empty()) {
+      if (batch.Changes.empty()) first = Clock::now();
+      for (const TChangeRecord& record : records) Process(record, batch);
+    } else {
+      // Quiet: a move still waiting for its second half has left the tree.
       EndPendingMove(batch);
-      if (!batch.Changes.empty() || !batch.Messages.empty()) Deliver(batch);
-      continue;
     }
-    if (batch.Changes.empty() && !PendingMove.Present) first = Clock::now();
-    for (const TChangeRecord& record : records) Process(record, batch);
+    // A move waiting for its second half may go into the next batch.
+    const bool quiet = records.empty();
+    if ((quiet || (!batch.Changes.empty() && age() >= kMaxBatchMilliseconds)) &&
+        (!batch.Changes.empty() || !batch.Messages.empty()))
+      Deliver(batch);
   }
   EndPendingMove(batch);
   if (!Stopping && (!batch.Changes.empty() || !batch.Messages.empty())) Deliver(batch);

@@ -48,6 +48,9 @@ class TTreemapMonitor : public QObject {
   void WaitUntilWatching() {
     if (Watcher) Watcher->WaitUntilWatching();
   }
+  // The folder index of the tree (see TTreeChanges).
+  size_t IndexedFolders() const { return Changes.IndexedFolders(); }
+  size_t IndexBytes() const { return Changes.IndexBytes(); }
   // Folders watched now (0 while none).
   int32_t WatchCount() const;
 

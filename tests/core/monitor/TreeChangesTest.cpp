@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -70,6 +71,7 @@ class TMonitoredTree {
     ScanInto(Tree, root);
     Monitor = std::make_unique<TChangeMonitor>(platform, root, [this](TChangeBatch&& batch) {
       std::lock_guard lock(Mutex);
+      ++Delivered;
       Batches.push_back(std::move(batch));
       Arrived.notify_all();
     });
@@ -109,6 +111,7 @@ class TMonitoredTree {
   TTreeChanges Changes;
   std::unique_ptr<TChangeMonitor> Monitor;
   std::vector<std::string> Messages;
+  std::atomic<int> Delivered{0};  // batches handed over so far
 
  private:
   std::mutex Mutex;
@@ -235,18 +238,27 @@ TEST_P(TreeChangesTest, TreeEqualsFreshScanAfterChange) {
 INSTANTIATE_TEST_SUITE_P(Changes, TreeChangesTest, ::testing::ValuesIn(kChangeCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-// A queue that can lose records as a full kernel queue does, and refuses watches past a count.
+// A queue that can lose records as a full kernel queue does, refuses watches past a count, and
+// can be kept busy: never empty, as under a flood of changes.
 class TLossyQueue final : public TChangeQueue {
  public:
-  TLossyQueue(std::unique_ptr<TChangeQueue> real, std::atomic<bool>& losing, int maxWatches)
-      : Real(std::move(real)), Losing(losing), MaxWatches(maxWatches) {}
+  TLossyQueue(std::unique_ptr<TChangeQueue> real, std::atomic<bool>& losing,
+              std::atomic<bool>& busy, int maxWatches)
+      : Real(std::move(real)), Losing(losing), Busy(busy), MaxWatches(maxWatches) {}
   TStatus AddWatch(const std::string& folder, int32_t* watch) override {
     if (Added >= MaxWatches) return TStatus::FromErrno(ENOSPC, "watch", folder);
     ++Added;
-    return Real->AddWatch(folder, watch);
+    TStatus status = Real->AddWatch(folder, watch);
+    if (RootWatch < 0) RootWatch = *watch;
+    return status;
   }
   void RemoveWatch(int32_t watch) override { Real->RemoveWatch(watch); }
   TStatus Read(int timeout, std::vector<TChangeRecord>* records) override {
+    if (Busy) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      records->push_back(TChangeRecord{RootWatch, chModified, 0, "top.bin"});
+      return TStatus::Ok();
+    }
     TStatus status = Real->Read(timeout, records);
     if (Losing) {
       if (!records->empty()) Lost = true;
@@ -262,7 +274,9 @@ class TLossyQueue final : public TChangeQueue {
  private:
   std::unique_ptr<TChangeQueue> Real;
   std::atomic<bool>& Losing;
+  std::atomic<bool>& Busy;
   int MaxWatches;
+  int32_t RootWatch = -1;
   int Added = 0;
   bool Lost = false;
 };
@@ -274,10 +288,12 @@ class TLossyPlatform : public TPlatformWrapper {
   TStatus OpenChangeQueue(std::unique_ptr<TChangeQueue>* queue) override {
     std::unique_ptr<TChangeQueue> real;
     TStatus status = Target.OpenChangeQueue(&real);
-    if (status.ok()) *queue = std::make_unique<TLossyQueue>(std::move(real), Losing, MaxWatches);
+    if (status.ok())
+      *queue = std::make_unique<TLossyQueue>(std::move(real), Losing, Busy, MaxWatches);
     return status;
   }
   std::atomic<bool> Losing{false};
+  std::atomic<bool> Busy{false};
   int MaxWatches;
 };
 
@@ -300,6 +316,19 @@ TEST(TreeChangesLostChanges, OverflowRereadsTheTreeAndSaysSo) {
   // Folders made while records were lost are watched after the reread.
   dir.File("lost/b.bin", 20);
   EXPECT_EQ(monitored.Settle(), FreshScan(dir.Path()));
+}
+
+// A flood must not hold every change back until it ends.
+TEST(TreeChangesBatches, AQueueThatIsNeverEmptyIsHandedOverInBatchesMeanwhile) {
+  TTempDir dir, outside;
+  StandardTree(dir, outside);
+  TLossyPlatform platform;
+  TMonitoredTree monitored(dir.Path(), platform);
+  platform.Busy = true;
+  dir.File("wake.bin");  // ends the wait that began before
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  EXPECT_GE(monitored.Delivered, 600 / TChangeMonitor::kMaxBatchMilliseconds - 2);
+  platform.Busy = false;
 }
 
 TEST(TreeChangesLostChanges, WatchLimitRereadsTheUnwatchedFolderAndSaysHowToRaiseIt) {
