@@ -136,7 +136,7 @@ void TChangeMonitor::Process(const TChangeRecord& record, TChangeBatch& batch) {
         const int32_t moved = ChildWatch(PendingMove.Watch, LastName(PendingMove.Path));
         if (moved >= 0) {
           Watches[static_cast<size_t>(moved)].Parent = record.Watch;
-          Watches[static_cast<size_t>(moved)].Name = record.Name;
+          SetName(Watches[static_cast<size_t>(moved)], record.Name);
         } else {
           WatchTree(path, record.Watch, record.Name, batch);
         }
@@ -145,8 +145,12 @@ void TChangeMonitor::Process(const TChangeRecord& record, TChangeBatch& batch) {
       return;
     }
     EndPendingMove(batch);
-    if (isFolder) WatchTree(path, record.Watch, record.Name, batch);
-    batch.Changes.push_back({TChangeKind::Item, path, {}});
+    if (isFolder) {
+      WatchTree(path, record.Watch, record.Name, batch);
+      batch.Changes.push_back({TChangeKind::Rescan, path, {}});
+    } else {
+      batch.Changes.push_back({TChangeKind::Item, path, {}});
+    }
     return;
   }
   EndPendingMove(batch);
@@ -154,7 +158,13 @@ void TChangeMonitor::Process(const TChangeRecord& record, TChangeBatch& batch) {
     PendingMove = {true, record.Cookie, path, isFolder, record.Watch};
     return;
   }
-  if ((record.Mask & chCreated) && isFolder) WatchTree(path, record.Watch, record.Name, batch);
+  if ((record.Mask & chCreated) && isFolder) {
+    // Read whole once watched: the tree may still hold a folder of that name that was
+    // removed and made again, with other contents.
+    WatchTree(path, record.Watch, record.Name, batch);
+    batch.Changes.push_back({TChangeKind::Rescan, path, {}});
+    return;
+  }
   // Writes come in runs: one change per item is enough while the run lasts.
   if (!batch.Changes.empty() && batch.Changes.back().Kind == TChangeKind::Item &&
       batch.Changes.back().Path == path)
@@ -213,7 +223,8 @@ int32_t TChangeMonitor::AddWatch(const std::string& path, int32_t parent, const 
   if (!w.Live) ++LiveWatches;
   w.Live = true;
   w.Parent = parent;
-  w.Name = name;
+  SetName(w, name);
+  MemoryBytes = Watches.capacity() * sizeof(TWatch) + Names.capacity();
   return watch;
 }
 
@@ -231,21 +242,29 @@ void TChangeMonitor::UnwatchTree(int32_t watch) {
   }
 }
 
-int32_t TChangeMonitor::ChildWatch(int32_t parent, const std::string& name) const {
+void TChangeMonitor::SetName(TWatch& watch, std::string_view name) {
+  // A folder watched again (a reread) usually keeps its name.
+  if (watch.NameLength == name.size() && NameOf(watch) == name) return;
+  watch.NameOffset = static_cast<uint32_t>(Names.size());
+  watch.NameLength = static_cast<uint16_t>(name.size());
+  Names.append(name);
+}
+
+int32_t TChangeMonitor::ChildWatch(int32_t parent, std::string_view name) const {
   for (size_t i = 0; i < Watches.size(); ++i)
-    if (Watches[i].Live && Watches[i].Parent == parent && Watches[i].Name == name)
+    if (Watches[i].Live && Watches[i].Parent == parent && NameOf(Watches[i]) == name)
       return static_cast<int32_t>(i);
   return -1;
 }
 
 std::string TChangeMonitor::PathOf(int32_t watch) const {
-  std::vector<const std::string*> names;
+  std::vector<std::string_view> names;
   for (int32_t w = watch; w >= 0; w = Watches[static_cast<size_t>(w)].Parent)
-    names.push_back(&Watches[static_cast<size_t>(w)].Name);
+    names.push_back(NameOf(Watches[static_cast<size_t>(w)]));
   std::string path;
   for (size_t i = names.size(); i-- > 0;) {
     if (!path.empty() && path.back() != '/') path.push_back('/');
-    path.append(*names[i]);
+    path.append(names[i]);
   }
   return path;
 }

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -27,8 +28,8 @@ enum class TChangeKind : uint8_t {
   Item,
   // An item moved from Path to NewPath, both inside the watched tree.
   Moved,
-  // Changes at or below the folder Path may have been lost: it is to be listed again with
-  // everything below it.
+  // Changes at or below the folder Path may have been lost, or the folder has just appeared:
+  // it is to be listed again with everything below it.
   Rescan,
 };
 
@@ -64,12 +65,16 @@ class TChangeMonitor {
   void WaitUntilWatching();
   // Folders being watched now.
   int32_t WatchCount() const { return LiveWatches.load(); }
+  // Bytes the watch records take in this process (the kernel keeps its own).
+  size_t WatchBytes() const { return MemoryBytes.load(); }
 
  private:
+  // 12 bytes and the name's bytes per folder: a tree of a million folders is watched too.
   struct TWatch {
-    int32_t Parent = -1;  // watch number of the parent folder; -1 for the root
+    int32_t Parent = -1;      // watch number of the parent folder; -1 for the root
+    uint32_t NameOffset = 0;  // in Names: the root's full path, else the folder's own name
+    uint16_t NameLength = 0;
     bool Live = false;
-    std::string Name;  // the root's full path, else the folder's own name
   };
   struct TPendingMove {
     bool Present = false;
@@ -90,7 +95,11 @@ class TChangeMonitor {
   int32_t AddWatch(const std::string& path, int32_t parent, const std::string& name,
                    TChangeBatch& batch);
   void UnwatchTree(int32_t watch);
-  int32_t ChildWatch(int32_t parent, const std::string& name) const;
+  int32_t ChildWatch(int32_t parent, std::string_view name) const;
+  std::string_view NameOf(const TWatch& watch) const {
+    return std::string_view(Names).substr(watch.NameOffset, watch.NameLength);
+  }
+  void SetName(TWatch& watch, std::string_view name);
   std::string PathOf(int32_t watch) const;
   void Deliver(TChangeBatch& batch);
 
@@ -99,9 +108,11 @@ class TChangeMonitor {
   TBatchHandler OnBatch;
   std::unique_ptr<TChangeQueue> Queue;
   std::vector<TWatch> Watches;  // by watch number; reader thread only
+  std::string Names;            // of the watches, one after the other (a rename appends)
   TPendingMove PendingMove;
   bool LimitReported = false;
   std::atomic<int32_t> LiveWatches{0};
+  std::atomic<size_t> MemoryBytes{0};
   std::atomic<bool> Stopping{false};
   std::atomic<bool> Watching{false};
   std::thread Reader;

@@ -51,6 +51,7 @@ class TTreemapMonitor : public QObject {
   // The folder index of the tree (see TTreeChanges).
   size_t IndexedFolders() const { return Changes.IndexedFolders(); }
   size_t IndexBytes() const { return Changes.IndexBytes(); }
+  size_t WatchBytes() const { return Watcher ? Watcher->WatchBytes() : 0; }
   // Folders watched now (0 while none).
   int32_t WatchCount() const;
 

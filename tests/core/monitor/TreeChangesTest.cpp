@@ -191,6 +191,15 @@ const TChangeCase kChangeCases[] = {
        fs::rename(o / "in", d / "b/in");
        d.File("b/in/sub/z.bin", 500);
      }},
+    {"FolderReplacedByAnother",
+     [](TTempDir& d, TTempDir& o) {
+       StandardTree(d, o);
+       o.File("a/other.bin", 600);
+     },
+     [](TTempDir& d, TTempDir& o) {
+       fs::remove_all(d / "a");
+       fs::rename(o / "a", d / "a");
+     }},
     {"FileIntoTreeAndOut",
      [](TTempDir& d, TTempDir& o) {
        StandardTree(d, o);
