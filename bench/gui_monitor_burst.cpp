@@ -104,6 +104,7 @@ int main(int argc, char** argv) {
   int relayouts = 0;
   double longestRelayoutMs = 0;
   std::function<void()> relayout = view->Monitor->Relayout;
+  view->Monitor->LongestApplyMs = 0;
   view->Monitor->Relayout = [&] {
     const auto t = Clock::now();
     relayout();
@@ -144,9 +145,14 @@ int main(int argc, char** argv) {
       "<= 150)\n",
       longestGapMs);
   std::printf("%d relayouts meanwhile, the longest %.0f ms\n", relayouts, longestRelayoutMs);
-  std::printf("folder index: %zu folders, %.1f bytes per folder\n", view->Monitor->IndexedFolders(),
-              static_cast<double>(view->Monitor->IndexBytes()) /
-                  static_cast<double>(std::max<size_t>(1, view->Monitor->IndexedFolders())));
+  std::printf("longest application of one batch: %.0f ms\n", view->Monitor->LongestApplyMs);
+  const double folders = static_cast<double>(std::max<size_t>(1, view->Monitor->IndexedFolders()));
+  std::printf(
+      "per folder: %.1f bytes of folder index and %.1f bytes of watch records (%zu "
+      "folders; target <= 64 together)\n",
+      static_cast<double>(view->Monitor->IndexBytes()) / folders,
+      static_cast<double>(view->Monitor->WatchBytes()) / folders, view->Monitor->IndexedFolders());
+  std::printf("size pass of the last relayout: %.0f ms\n", view->Layout->LayoutSeconds * 1000);
   view->cbMonitorChanges->setChecked(false);
   std::filesystem::remove_all(burst);
   return caughtUpMs < 0 ? 1 : 0;

@@ -56,7 +56,7 @@ TEST(TreemapMonitor, CheckBoxStartsAndStopsMonitoringAndChangesShowUp) {
   f.Page.Monitor->WaitUntilWatching();
   f.Dir.File("data/sub/new.bin", 7);
   EXPECT_TRUE(f.WaitForRootSize(157));
-  EXPECT_GE(changed.count(), 1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return changed.count() >= 1; }, 1000));
 
   // The selected file is deleted: the page lets go of it before it is freed.
   {

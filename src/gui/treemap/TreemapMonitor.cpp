@@ -1,6 +1,8 @@
 #include "gui/treemap/TreemapMonitor.h"
 
+#include <QElapsedTimer>
 #include <QMetaObject>
+#include <algorithm>
 
 #include "core/model/Core.h"
 #include "gui/ViewHost.h"
@@ -59,7 +61,11 @@ void TTreemapMonitor::StopWatcher() {
 void TTreemapMonitor::Apply(const TChangeBatch& batch, uint64_t generation) {
   if (generation != Generation || !Watcher) return;
   for (const std::string& line : batch.Messages) Host.AddErrorLine(QString::fromStdString(line));
-  if (Changes.Apply(batch)) RequestRelayout();
+  QElapsedTimer timer;
+  timer.start();
+  const bool changed = Changes.Apply(batch);
+  LongestApplyMs = std::max(LongestApplyMs, static_cast<double>(timer.nsecsElapsed()) / 1e6);
+  if (changed) RequestRelayout();
 }
 
 void ForgetRemovedEntry(TTreemapSelection& selection, const TDiskTreeMapEntry* removed) {
@@ -81,11 +87,10 @@ void TTreemapMonitor::SyncExistingFolder(const std::string& path) {
 
 void TTreemapMonitor::RequestRelayout() {
   if (RelayoutTimer.isActive()) return;
+  // Never in the same turn of the event loop as the batch: the window gets a tick between
+  // applying and drawing.
   const qint64 since = SinceRelayout.isValid() ? SinceRelayout.elapsed() : kRelayoutMilliseconds;
-  if (since >= kRelayoutMilliseconds)
-    RelayoutNow();
-  else
-    RelayoutTimer.start(static_cast<int>(kRelayoutMilliseconds - since));
+  RelayoutTimer.start(static_cast<int>(std::max<qint64>(0, kRelayoutMilliseconds - since)));
 }
 
 void TTreemapMonitor::RelayoutNow() {

@@ -59,6 +59,9 @@ class TTreemapMonitor : public QObject {
   // runs sees the changes itself). Relays the picture out when the tree changed.
   void SyncExistingFolder(const std::string& path);
 
+  // The longest time one batch took to apply, in milliseconds (for the benchmark).
+  double LongestApplyMs = 0;
+
   // Relays out and redraws the tree; set by the page. Called with no lock held.
   std::function<void()> Relayout;
 
