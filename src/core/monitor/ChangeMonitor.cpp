@@ -95,7 +95,8 @@ void TChangeMonitor::Run() {
     }
     // A move waiting for its second half may go into the next batch.
     const bool quiet = records.empty();
-    if ((quiet || (!batch.Changes.empty() && age() >= kMaxBatchMilliseconds)) &&
+    const bool full = batch.Changes.size() >= kMaxBatchChanges;
+    if ((quiet || full || (!batch.Changes.empty() && age() >= kMaxBatchMilliseconds)) &&
         (!batch.Changes.empty() || !batch.Messages.empty()))
       Deliver(batch);
   }

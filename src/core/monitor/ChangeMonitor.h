@@ -53,6 +53,8 @@ class TChangeMonitor {
   // is this old, whichever comes first.
   static constexpr int kQuietMilliseconds = 20;
   static constexpr int kMaxBatchMilliseconds = 100;
+  // ... or once it holds this many changes, so that applying one stays short.
+  static constexpr size_t kMaxBatchChanges = 2000;
 
   // Starts the reader thread on `root` (a folder path). `onBatch` runs on that thread.
   TChangeMonitor(TPlatform& platform, std::string root, TBatchHandler onBatch);
