@@ -197,10 +197,8 @@ void TChangeMonitor::WatchTree(const std::string& path, int32_t parent, const st
     pending.pop_back();
     const int32_t watch = AddWatch(step.Path, step.Parent, step.Name, batch);
     if (watch < 0) continue;
-    Platform.ListDirectory(step.Path, [&](const TListingItem& item) {
-      // Links to folders and other file systems are not part of the scanned tree.
-      if ((item.Attributes & faDirectory) && !(item.Attributes & faReparsePoint))
-        pending.push_back({Join(step.Path, std::string(item.Name)), watch, std::string(item.Name)});
+    Platform.ListSubfolders(step.Path, [&](std::string_view name) {
+      pending.push_back({Join(step.Path, std::string(name)), watch, std::string(name)});
       return !Stopping.load();
     });
   }

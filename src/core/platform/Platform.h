@@ -295,6 +295,11 @@ class TPlatform {
 
   // A new, empty change queue (PlatformChangeQueue.cpp).
   virtual TStatus OpenChangeQueue(std::unique_ptr<TChangeQueue>* queue);
+  // The names of the folders directly inside `folder` that a scan walks into: no links, no
+  // folders of other file systems. Cheaper than ListDirectory: nothing but folders is
+  // inspected. Returning false from `onFolder` stops the listing.
+  virtual TStatus ListSubfolders(const std::string& folder,
+                                 const std::function<bool(std::string_view name)>& onFolder);
 };
 
 // Forwards every call to another platform; tests derive from it and override the one call that
@@ -394,6 +399,10 @@ class TPlatformWrapper : public TPlatform {
   }
   TStatus OpenChangeQueue(std::unique_ptr<TChangeQueue>* queue) override {
     return Target.OpenChangeQueue(queue);
+  }
+  TStatus ListSubfolders(const std::string& folder,
+                         const std::function<bool(std::string_view name)>& onFolder) override {
+    return Target.ListSubfolders(folder, onFolder);
   }
 
  protected:

@@ -1,8 +1,12 @@
 // The change queue on inotify. An eventfd beside the inotify descriptor lets another thread
-// wake a Read that waits in poll.
+// wake a Read that waits in poll. And the listing of subfolders a watcher needs, from the
+// folder's entries' types alone.
+#include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -95,6 +99,38 @@ TStatus TPlatform::OpenChangeQueue(std::unique_ptr<TChangeQueue>* queue) {
   }
   *queue = std::make_unique<LinuxChangeQueue>(fd, wake);
   return TStatus::Ok();
+}
+
+TStatus TPlatform::ListSubfolders(const std::string& folder,
+                                  const std::function<bool(std::string_view name)>& onFolder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return TStatus::FromErrno(errno, "open folder", folder);
+  struct stat self;
+  if (::fstat(fd, &self) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return TStatus::FromErrno(error, "stat", folder);
+  }
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    const int error = errno;
+    ::close(fd);
+    return TStatus::FromErrno(error, "list folder", folder);
+  }
+  errno = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    const char* name = entry->d_name;
+    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+    if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN) continue;
+    struct stat st;
+    if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) continue;
+    if (st.st_dev != self.st_dev) continue;  // a mount point
+    if (!onFolder(name)) break;
+    errno = 0;
+  }
+  const int error = errno;
+  ::closedir(dir);
+  return error == 0 ? TStatus::Ok() : TStatus::FromErrno(error, "list folder", folder);
 }
 
 }  // namespace tarnfox
