@@ -145,9 +145,9 @@ class TPlatform {
   // The real implementation for this system; lives for the whole process.
   static TPlatform& Default();
 
-  // Opens a folder for ListOpenFolder. With a `parent`, `name` is one item of it, opened
-  // relative to the parent's handle and never through a link: neither the length nor the
-  // depth of the full path matters, and the kernel does not walk it again. Without a parent,
+  // Opens a folder for ListOpenFolder. With a `parent`, `name` is one item of it, or a path of
+  // items below it separated by "/", opened relative to the parent's handle and never through
+  // a link on the way: neither the length nor the depth of the full path matters. Without a parent,
   // `name` is a path and a final link is followed. `fullPath` is kept as FullPath(). On
   // success stores the folder in *folder; on failure stores nullptr and returns the error
   // with its errno: ENOENT or ENOTDIR when the item has gone or is no folder any more, ELOOP
