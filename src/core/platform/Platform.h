@@ -233,11 +233,13 @@ class TPlatform {
   // File operations (PlatformFileOperations.cpp). None of them follows a final link.
   //
   // Copies a regular file to `target`, which must not exist yet (EEXIST, also for a dangling
-  // link): its bytes, then its permission bits and last-write time; the copy is on the disk
-  // when this returns. `onProgress` gets the bytes copied so far after each piece and stops
-  // the copy (ECANCELED) by returning false. Any failure removes the target again.
+  // link): its bytes, then its permission bits and last-write time. With `durable` the copy
+  // is on the disk when this returns (for a move, whose source goes next); without, it may
+  // still be in the page cache, as after cp. `onProgress` gets the bytes copied so far after
+  // each piece and stops the copy (ECANCELED) by returning false. Any failure removes the
+  // target again.
   virtual TStatus CopyFileContents(const std::string& source, const std::string& target,
-                                   const std::function<bool(int64_t)>& onProgress);
+                                   const std::function<bool(int64_t)>& onProgress, bool durable);
   // Creates the link `target` with the text of the link `source`.
   virtual TStatus CopySymlink(const std::string& source, const std::string& target);
   // Gives folder `target` the permission bits and last-write time of folder `source`.
@@ -329,8 +331,8 @@ class TPlatformWrapper : public TPlatform {
   }
   uint32_t UserId() override { return Target.UserId(); }
   TStatus CopyFileContents(const std::string& source, const std::string& target,
-                           const std::function<bool(int64_t)>& onProgress) override {
-    return Target.CopyFileContents(source, target, onProgress);
+                           const std::function<bool(int64_t)>& onProgress, bool durable) override {
+    return Target.CopyFileContents(source, target, onProgress, durable);
   }
   TStatus CopySymlink(const std::string& source, const std::string& target) override {
     return Target.CopySymlink(source, target);

@@ -90,7 +90,8 @@ TStatus Failed(int error, std::string_view what, const std::string& path) {
 }  // namespace
 
 TStatus TPlatform::CopyFileContents(const std::string& source, const std::string& target,
-                                    const std::function<bool(int64_t)>& onProgress) {
+                                    const std::function<bool(int64_t)>& onProgress,
+                                    bool durable) {
   TDescriptor from(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
   if (from.get() < 0) return Failed(errno, "open", source);
   struct stat st;
@@ -111,7 +112,7 @@ TStatus TPlatform::CopyFileContents(const std::string& source, const std::string
   const timespec times[2] = {st.st_atim, st.st_mtim};
   if (::fchmod(to.get(), st.st_mode & 07777) != 0) return fail(errno, "set permissions of", target);
   if (::futimens(to.get(), times) != 0) return fail(errno, "set dates of", target);
-  if (::fsync(to.get()) != 0) return fail(errno, "write", target);
+  if (durable && ::fsync(to.get()) != 0) return fail(errno, "write", target);
   if (to.Close() != 0) return fail(errno, "write", target);
   return TStatus::Ok();
 }
