@@ -79,26 +79,6 @@ bool ParseCompareFoldersArguments(const std::vector<std::string>& arguments,
   return true;
 }
 
-std::string EscapeListedName(const std::string& name) {
-  std::string out;
-  out.reserve(name.size());
-  size_t run = 0;  // start of the bytes not yet copied
-  for (size_t i = 0; i < name.size(); ++i) {
-    const char* code = nullptr;
-    switch (name[i]) {
-      case '\\': code = "\\\\"; break;
-      case '\n': code = "\\n"; break;
-      case '\r': code = "\\r"; break;
-      case '\t': code = "\\t"; break;
-      default: continue;
-    }
-    out.append(name, run, i - run).append(code);
-    run = i + 1;
-  }
-  out.append(name, run, std::string::npos);
-  return out;
-}
-
 int RunCompareFolders(TPlatform& platform, const TCompareFoldersOptions& options, std::FILE* out,
                       std::FILE* err) {
   if (!platform.DirectoryExists(options.Left)) {
