@@ -103,6 +103,7 @@ TFormCompareDirectories::TFormCompareDirectories(IViewHost& host, QWidget* paren
   const int widths[] = {300, 75, 320, 150, 100};
   for (int column = 0; column < TCompareDirectoriesModel::kColumnCount; ++column)
     lvFilesList->setColumnWidth(column, widths[column]);
+  lvFilesList->horizontalHeader()->setStretchLastSection(true);
   connect(lvFilesList, &QTableView::doubleClicked, this, [this] { piWinMergeClick(); });
   layout->addWidget(lvFilesList, 1);
   BuildContextMenu();
@@ -139,6 +140,7 @@ QWidget* TFormCompareDirectories::BuildFolderRows() {
     grid->addWidget(new QLabel(labels[row], box), row, 0);
     grid->addWidget(boxes[row], row, 1);
     auto* browse = new QPushButton("...", box);
+    browse->setFixedWidth(32);
     QLineEdit* target = boxes[row];
     connect(browse, &QPushButton::clicked, this, [this, target] {
       const QString folder = QFileDialog::getExistingDirectory(this, "Choose a folder", target->text());
