@@ -9,7 +9,11 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <thread>
 
 #include "core/compare/DirectoryCompareRows.h"
 #include "core/fileops/DeletedFilesLog.h"
@@ -261,6 +265,67 @@ TEST_F(TComparePage, ExternalComparisonAndExport) {
   EXPECT_TRUE(row.starts_with(left + "/loose.bin\t" + right + "/loose.bin\t300\t")) << text;
   EXPECT_TRUE(row.ends_with("\tloose copy\r\n")) << text;
   EXPECT_EQ(row.find("\r\n"), row.size() - 2) << text;
+}
+
+// Holds the comparison at the first right file whose path contains "sub/" until released.
+class THeldRightFiles : public TPlatformWrapper {
+ public:
+  THeldRightFiles() : TPlatformWrapper(TPlatform::Default()) {}
+  TStatus GetFileState(const std::string& path, TFileState* state) override {
+    if (path.find("/right/sub/") != std::string::npos && !Reached.exchange(true))
+      while (!Released) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return TPlatformWrapper::GetFileState(path, state);
+  }
+  std::atomic<bool> Reached{false}, Released{false};
+};
+
+TEST(CompareDirectoriesPage, CancelKeepsTheRowsNotReachedForTheNextCompare) {
+  TTempDir dir;
+  dir.File("left/top.txt", 10);
+  dir.File("right/top.txt", 10);
+  for (int i = 0; i < 5; ++i) {
+    dir.File("left/sub/f" + std::to_string(i) + ".txt", 10);
+    dir.File("right/sub/f" + std::to_string(i) + ".txt", 10);
+  }
+  THeldRightFiles platform;
+  TTestViewHost host(platform, dir.Dir("settings") + "/", dir.Dir("temp") + "/");
+  TFormCompareDirectories page(host, &host);
+  host.show();
+  page.edLeftCompareDirectory->setText(Q(dir / "left"));
+  page.edRightCompareDirectory->setText(Q(dir / "right"));
+  page.btnScanSource->click();
+  ASSERT_EQ(page.Lvx.LvItems.size(), 6u);
+
+  bool cancelShown = false, busy = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (!platform.Reached || platform.Released) return;
+    cancelShown = page.bCancelCompareDirectories->isVisible();
+    busy = host.Operations().OperationInProgress() && !page.bCompareFolders->isEnabled();
+    page.bCancelCompareDirectories->click();
+    platform.Released = true;
+  });
+  poll.start(10);
+  page.bCompareFolders->click();
+  poll.stop();
+  EXPECT_TRUE(cancelShown);
+  EXPECT_TRUE(busy);
+  EXPECT_FALSE(page.bCancelCompareDirectories->isVisible());
+  EXPECT_TRUE(page.bCompareFolders->isEnabled());
+  QStringList outcomes;
+  for (const TFileEntryCompare* row : page.Lvx.LvItems)
+    outcomes << Q(CompareStatusToString(row->Status()));
+  // The file held when Cancel came ends cancelled (no text), the ones after it keep theirs;
+  // the next Compare takes up both.
+  EXPECT_EQ(outcomes, (QStringList{"IDENTICAL", "", "", "", "", ""}));
+  EXPECT_EQ(page.Lvx.LvItems[1]->Status(), FC_CANCELLED);
+  EXPECT_EQ(page.Lvx.LvItems[2]->Status(), FC_EMPTY);
+
+  page.bCompareFolders->click();
+  outcomes.clear();
+  for (const TFileEntryCompare* row : page.Lvx.LvItems)
+    outcomes << Q(CompareStatusToString(row->Status()));
+  EXPECT_EQ(outcomes, QStringList(6, "IDENTICAL"));
 }
 
 }  // namespace
