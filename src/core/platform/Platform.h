@@ -253,6 +253,8 @@ class TPlatform {
   virtual TStatus AppendToFile(const std::string& path, std::string_view bytes, bool* created);
   // Sets the permission bits of a file (following a final link, as chmod does).
   virtual TStatus SetPermissions(const std::string& path, uint32_t mode);
+  // Sets the last-write time of a file (following a final link); its other times stay.
+  virtual TStatus SetLastWriteTime(const std::string& path, TFileTime time);
 };
 
 // Forwards every call to another platform; tests derive from it and override the one call that
@@ -349,6 +351,9 @@ class TPlatformWrapper : public TPlatform {
   }
   TStatus SetPermissions(const std::string& path, uint32_t mode) override {
     return Target.SetPermissions(path, mode);
+  }
+  TStatus SetLastWriteTime(const std::string& path, TFileTime time) override {
+    return Target.SetLastWriteTime(path, time);
   }
 
  protected:

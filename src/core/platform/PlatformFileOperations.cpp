@@ -177,4 +177,13 @@ TStatus TPlatform::SetPermissions(const std::string& path, uint32_t mode) {
   return TStatus::Ok();
 }
 
+TStatus TPlatform::SetLastWriteTime(const std::string& path, TFileTime time) {
+  timespec times[2] = {};
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = static_cast<time_t>(time.Seconds);
+  times[1].tv_nsec = static_cast<long>(time.Nanoseconds);
+  if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) return Failed(errno, "set the date of", path);
+  return TStatus::Ok();
+}
+
 }  // namespace tarnfox
