@@ -1,5 +1,7 @@
 #include "app/CompareRun.h"
 
+#include <thread>
+
 #include "core/compare/DirectoryCompare.h"
 #include "core/compare/FileListScanner.h"
 #include "core/duplicates/CompareCache.h"
@@ -79,26 +81,6 @@ bool ParseCompareFoldersArguments(const std::vector<std::string>& arguments,
   return true;
 }
 
-std::string EscapeListedName(const std::string& name) {
-  std::string out;
-  out.reserve(name.size());
-  size_t run = 0;  // start of the bytes not yet copied
-  for (size_t i = 0; i < name.size(); ++i) {
-    const char* code = nullptr;
-    switch (name[i]) {
-      case '\\': code = "\\\\"; break;
-      case '\n': code = "\\n"; break;
-      case '\r': code = "\\r"; break;
-      case '\t': code = "\\t"; break;
-      default: continue;
-    }
-    out.append(name, run, i - run).append(code);
-    run = i + 1;
-  }
-  out.append(name, run, std::string::npos);
-  return out;
-}
-
 int RunCompareFolders(TPlatform& platform, const TCompareFoldersOptions& options, std::FILE* out,
                       std::FILE* err) {
   if (!platform.DirectoryExists(options.Left)) {
@@ -116,15 +98,18 @@ int RunCompareFolders(TPlatform& platform, const TCompareFoldersOptions& options
   const std::string left = ForceTrailingBackslash(options.Left);
   const std::string right = ForceTrailingBackslash(options.Right);
 
+  // The cache is read while the left folder is listed: neither needs the other.
   TCompareCache cache(platform, options.SettingsFolder);
-  if (TStatus s = cache.EnsureLoaded(); !s.ok())
-    std::fprintf(err, "tarnfox: %s\n", s.Message().c_str());
+  TStatus loaded;
+  std::thread loader([&cache, &loaded] { loaded = cache.EnsureLoaded(); });
 
   TScanControl control;
   TThreadScanX scan(platform, control);
   scan.Init(left, true, nullptr, options.Include, options.Exclude, 0, 0);
   scan.SetOneFolder(true);
   scan.Execute();
+  loader.join();
+  if (!loaded.ok()) std::fprintf(err, "tarnfox: %s\n", loaded.Message().c_str());
   TObjectListX<TFileEntryCompare> entries;
   AppendCompareEntries(*scan.tempFilesAr, &entries);
 

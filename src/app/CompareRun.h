@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/compare/DirectoryCompareRows.h"
 #include "core/platform/Platform.h"
 
 namespace tarnfox {
@@ -37,7 +38,5 @@ bool ParseCompareFoldersArguments(const std::vector<std::string>& arguments,
 int RunCompareFolders(TPlatform& platform, const TCompareFoldersOptions& options, std::FILE* out,
                       std::FILE* err);
 
-// A name as the folder comparison prints it.
-std::string EscapeListedName(const std::string& name);
 
 }  // namespace tarnfox

@@ -30,6 +30,7 @@
 #include <QVBoxLayout>
 #include <functional>
 #include <chrono>
+#include <cstdio>
 
 #include "app/HoverMenu.h"
 #include "app/ProjectSettings.h"
@@ -41,6 +42,7 @@
 #include "gui/QtBridge.h"
 #include "gui/fileops/FileOperationPanel.h"
 #include "gui/settings/ShellOptionsPage.h"
+#include "gui/compare/CompareDirectoriesPage.h"
 #include "gui/tools/CompareFilesPage.h"
 #include "gui/tools/MultiRenamePage.h"
 #include "gui/compare/CompareSnapshotsView.h"
@@ -143,6 +145,8 @@ void TFormMain::FormCreate() {
   pcMain->addWidget(tsMultiRename);
   tsCompareFiles = new TFormCompareFiles(*this, pcMain);
   pcMain->addWidget(tsCompareFiles);
+  tsCompareDirectories = new TFormCompareDirectories(*this, pcMain);
+  pcMain->addWidget(tsCompareDirectories);
   tsDebug = BuildDebugPage();
   pcMain->addWidget(tsDebug);
   tsSettingsCache = BuildSettingsCachePage();
@@ -475,6 +479,7 @@ void TFormMain::BuildSettingsPanel() {
   appsLayout->addWidget(new QLabel("File comparison program:", apps));
   edWinMergePath = Named(new QLineEdit("meld", apps), "edWinMergePath");
   appsLayout->addWidget(edWinMergePath);
+  tsCompareDirectories->ComparisonProgram = [this] { return edWinMergePath->text(); };
   appsLayout->addWidget(new QLabel("Text editor:", apps));
   edEditorFilename = Named(new QLineEdit(apps), "edEditorFilename");
   appsLayout->addWidget(edEditorFilename);
@@ -591,6 +596,10 @@ void TFormMain::BuildMenus() {
   compareFiles->setObjectName("miCompareFiles");
   connect(compareFiles, &QAction::triggered, this,
           [this, compareFiles] { miToolsMenuGenericClick(compareFiles); });
+  QAction* compareFolders = tools->addAction("Compare Directories");
+  compareFolders->setObjectName("miCompareDirectories");
+  connect(compareFolders, &QAction::triggered, this,
+          [this, compareFolders] { miToolsMenuGenericClick(compareFolders); });
   QAction* rename = tools->addAction("Multi-Rename");
   rename->setObjectName("miMultiRename");
   connect(rename, &QAction::triggered, this, [this, rename] { miToolsMenuGenericClick(rename); });
@@ -639,10 +648,12 @@ void TFormMain::FormShow() {
   tsFileStatistics->IconForFile = [this](const QString& name) {
     return Icons->GetIconForFile(name, false);
   };
+  tsCompareDirectories->IconForFile = tsFileStatistics->IconForFile;
   tsDirectoryStatistics->ShowExtraColumns =
       findChild<QCheckBox*>("cbShowExtraDirectoryStatisticsColumns")->isChecked();
   canvas->DebugPen = std::find(Options.Arguments.begin(), Options.Arguments.end(), "debug") !=
                      Options.Arguments.end();
+  tsCompareDirectories->SetDebug(canvas->DebugPen);
   TreeMapView->cbIncludeFreeSpace->setChecked(cbIncludeFreeSpaceSetting->isChecked());
   TreeMapView->cbMonitorChanges->setChecked(cbMonitorChangesSetting->isChecked());
   cbShowDynamicMenu->isChecked() ? panelHoverMenu->show() : panelHoverMenu->hide();
@@ -677,6 +688,7 @@ void TFormMain::ProcessCommandLine(bool armed) {
   const TCommandLineDecision& d = CommandLineDecision;
   autoCompareMode = d.autoCompareMode;
   if (d.Mode == TRunMode::Files) return EnterCompareFilesMode(armed);
+  if (d.Mode == TRunMode::Folders) return EnterCompareFoldersMode(armed);
   if (d.Mode != TRunMode::Tree) return;
   TreeMapView->edTreemapDirectory->setText(QString::fromStdString(d.A));
   if (auto* rename = findChild<QLineEdit*>("edRenameDirectory"))
@@ -721,12 +733,34 @@ void TFormMain::EnterCompareFilesMode(bool armed) {
   tsCompareFiles->bCompareFilesClick();
 }
 
+void TFormMain::EnterCompareFoldersMode(bool armed) {
+  const TCommandLineDecision& d = CommandLineDecision;
+  if (!armed) {
+    tsCompareDirectories->edLeftCompareDirectory->setText(QString::fromStdString(d.A));
+    tsCompareDirectories->edRightCompareDirectory->setText(QString::fromStdString(d.B));
+    tsCompareDirectories->SetNavigationVisible(false);
+    pcMain->setCurrentWidget(tsCompareDirectories);
+    menuBar()->hide();
+    ApplicationSettings->SaveFormSize = false;
+    return;
+  }
+  panelHoverMenu->hide();
+  panelMainSwitch->hide();
+  show();
+  repaint();
+  QApplication::processEvents();
+  tsCompareDirectories->btnScanSourceClick();
+  QApplication::processEvents();
+  tsCompareDirectories->bCompareFoldersClick();
+}
+
 // The icon cache has a new batch: redraw what shows file icons.
 void TFormMain::UpdateActiveListview() {
   if (pcMain->currentWidget() == tsDiskX && pcDisk->currentWidget() == tsTreeMap &&
       !TreeMapView->Scanning())
     TreeMapView->imageDiskTreemap->DiskTreeMap_UpdateScreen();
   tsFileStatistics->IconsReady();
+  if (pcMain->currentWidget() == tsCompareDirectories) tsCompareDirectories->IconsReady();
 }
 
 // ---- pages ----
@@ -760,7 +794,11 @@ void TFormMain::miToolsMenuGenericClick(QObject* sender) {
     pcMain->setCurrentWidget(tsCompareFiles);
     return;
   }
-  if (name == "bCompareSnapshotsBack") {
+  if (name == "miCompareDirectories") {
+    pcMain->setCurrentWidget(tsCompareDirectories);
+    return;
+  }
+  if (name == "bCompareSnapshotsBack" || name == "bCompareDirectoriesBack") {
     ShowTreeViewPage(tsTreeMap);
     panelMainSwitch->show();
     return;
@@ -932,6 +970,9 @@ void TFormMain::FormDestroy() {
   if (!CoreObjects) return;
   TTarnfoxCore& core = Core();
   core.Control.ApplicationClosing = true;
+  if (core.CompareCache.Loaded())
+    if (TStatus s = core.CompareCache.SaveCompareCache(); !s.ok())
+      std::fprintf(stderr, "tarnfox: the comparison cache was not saved: %s\n", s.Message().c_str());
   if (IsTempSnapshotFileName(core.CurrentSnapshotFile))
     (void)Platform.DeleteFile(core.CurrentSnapshotFile);
   DeleteTemporarySnapshots();

@@ -68,13 +68,13 @@ class TFormMain : public QMainWindow, public IViewHost {
   TTarnfoxCore& Core() override { return *CoreObjects; }
   QWidget* HostWindow() override { return this; }
   void SetStatus(TFormPleaseWait* progress, const QString& text) override;
+  void SetStatus2(TFormPleaseWait* progress, const QString& text) override;
   void SetStatusError(const QString& text) override;
   void AddErrorLine(const QString& line) override;
   void PopupMsg(const QString& text) override;
   TOperationGuard& Operations() override { return *Guard; }
   void ShowPage(const QString& name) override;
 
-  void SetStatus2(TFormPleaseWait* progress, const QString& text);
   // True while a progress window of a long operation exists.
   bool OperationInProgress() const;
 
@@ -130,6 +130,7 @@ class TFormMain : public QMainWindow, public IViewHost {
   class TFileOperationPanel* cpanelFileOperation = nullptr;
   class TFormMultiRename* tsMultiRename = nullptr;
   class TFormCompareFiles* tsCompareFiles = nullptr;
+  class TFormCompareDirectories* tsCompareDirectories = nullptr;
   QTabWidget* pcSettings = nullptr;
   class TShellOptionsPage* tsShellOptions = nullptr;
   QLineEdit* edSnapshotsDirectory = nullptr;
@@ -170,6 +171,8 @@ class TFormMain : public QMainWindow, public IViewHost {
   void BuildFileOperationPanel();
   // `tarnfox FILE1 FILE2`: the window shows the file comparison alone, 600 x 400.
   void EnterCompareFilesMode(bool armed);
+  // `tarnfox FOLDER1 FOLDER2`: the folder comparison alone, scanned and compared at once.
+  void EnterCompareFoldersMode(bool armed);
   void BuildMenus();
   // Scan Folder, Open Snapshot, Save Snapshot and Rescan.
   void BuildFileMenu(QMenu* file);

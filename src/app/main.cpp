@@ -141,13 +141,13 @@ int main(int argc, char** argv) {
     options.ShowProgress = platform.StandardErrorIsTerminal();
     return tarnfox::RunUnattendedScan(platform, options);
   }
-  if (decision.Mode == tarnfox::TRunMode::Folders) {
-    std::fputs("tarnfox: the window comparing two folders is not available in this build yet; "
-               "tarnfox --compare-folders LEFT RIGHT compares them without one.\n",
-               stderr);
-    return 2;
-  }
   // Everything else is the desktop program's work, which needs a display.
+  if (!HasDisplay(platform) && decision.Mode == tarnfox::TRunMode::Folders) {
+    std::fputs("tarnfox: there is no display to open a window on. To compare the folders "
+               "without one:\n  tarnfox --compare-folders LEFT RIGHT\n",
+               stderr);
+    return 1;
+  }
   if (!HasDisplay(platform)) {
     std::fputs("tarnfox: there is no display to open a window on. To scan without one:\n"
                "  tarnfox FOLDER 'NAME_[yyyy]-[mm]-[dd].snapshot'\n"

@@ -27,6 +27,8 @@ class IViewHost {
   // Status line: a text beginning with ">" reads "processing folder" and the folder. With a
   // progress window the text goes to that window instead.
   virtual void SetStatus(TFormPleaseWait* progress, const QString& text) = 0;
+  // The second status line; with a progress window, that window's second line.
+  virtual void SetStatus2(TFormPleaseWait* progress, const QString& text) = 0;
   // The status line in red.
   virtual void SetStatusError(const QString& text) = 0;
   // One line on top of the "Messages" log, shown without taking the keyboard focus.

@@ -138,5 +138,16 @@ TEST_F(TCompareRun, FoldersThatCannotBeCompared) {
             std::string::npos);
 }
 
+// The two-folder window cannot open without a display; the headless comparison is named instead.
+TEST_F(TCompareRun, TwoFoldersWithoutADisplayPointToTheHeadlessRun) {
+  dir.Dir("L");
+  dir.Dir("R");
+  const TRun run = testing::RunProgram(dir.Path(), program, " L R",
+                                       "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ");
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Err, "tarnfox: there is no display to open a window on. To compare the folders "
+                     "without one:\n  tarnfox --compare-folders LEFT RIGHT\n");
+}
+
 }  // namespace
 }  // namespace tarnfox

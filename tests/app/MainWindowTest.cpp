@@ -12,9 +12,12 @@
 #include <QTest>
 #include <QToolButton>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 
 #include "app/MainWindow.h"
+#include "core/duplicates/CompareCache.h"
+#include "gui/compare/CompareDirectoriesPage.h"
 #include "gui/tools/CompareFilesPage.h"
 #include "gui/treemap/DiskTreeMapView.h"
 #include "gui/widgets/FadingPopup.h"
@@ -84,6 +87,35 @@ TEST(MainWindowTest, TwoFilesOpenTheStandAloneComparison) {
   EXPECT_LE(f.Window->height(), 400);
   EXPECT_EQ(page->edFileCompareResult->text(), "loose copy");
   EXPECT_LE(f.Window->Core().Tree.TreeMapEntries.Count(), 2) << "nothing was scanned";
+}
+
+// `tarnfox FOLDER1 FOLDER2`: the window holds the folder comparison alone, scans and compares
+// at once, and keeps the identical pairs in the comparison cache when it closes.
+TEST(MainWindowTest, TwoFoldersOpenTheStandAloneComparison) {
+  TTempDir dir;
+  dir.File("one/a.txt", 30, 0, 'a');
+  dir.File("two/a.txt", 30, 0, 'a');
+  dir.File("one/sub/b.txt", 20, 0, 'b');
+  dir.File("two/sub/b.txt", 20, 0, 'c');
+  dir.File("one/c.txt", 5);
+  TWindowFixture f(dir, {dir / "one", dir / "two"});
+  f.ShowAndWaitUntilInitialized();
+  auto* page = f.Window->findChild<TFormCompareDirectories*>("tsCompareDirectories");
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(f.Window->pcMain->currentWidget(), page);
+  EXPECT_FALSE(f.Window->menuBar()->isVisible());
+  EXPECT_FALSE(page->bCompareDirectoriesBack->isVisible());
+  std::map<std::string, std::string> outcomes;
+  for (const TFileEntryCompare* row : page->Lvx.LvItems)
+    outcomes[row->FileName] = CompareStatusToString(row->Status());
+  EXPECT_EQ(outcomes, (std::map<std::string, std::string>{{"a.txt", "IDENTICAL"},
+                                                          {"b.txt", "loose copy"},
+                                                          {"c.txt", "right-file not found"}}));
+  EXPECT_TRUE(page->bDeleteFromDisk->isVisible());
+  EXPECT_LE(f.Window->Core().Tree.TreeMapEntries.Count(), 2) << "nothing was scanned";
+  f.Window.reset();
+  const std::string identical = testing::ReadFileBytes(dir / (std::string("settings/") + kCompareCacheIdenticalName));
+  EXPECT_NE(identical.find(dir / "one/a.txt|"), std::string::npos) << identical;
 }
 
 TEST(MainWindowTest, RescanFromTheFileMenuShowsAChangedFolder) {

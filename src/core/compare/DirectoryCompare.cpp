@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "core/fileops/Deletion.h"
 #include "core/support/FileNames.h"
 #include "core/support/Text.h"
 
@@ -125,7 +126,8 @@ bool IsSameLocation(TPlatform& platform, const std::string& a, const std::string
 
 TStatus DeleteIdenticalLeftFile(TPlatform& platform, TContentComparer& comparer,
                                 TCompareCache* cache, TFileEntryCompare& entry,
-                                const std::string& leftRoot, const std::string& rightRoot) {
+                                const std::string& leftRoot, const std::string& rightRoot,
+                                TDeletedFilesLog* log) {
   if (IsSameLocation(platform, leftRoot, rightRoot)) return TStatus::Error(kSameRootsMessage);
   const std::string left = entry.FullFileName();
   const std::string right = RightFileName(entry, leftRoot, rightRoot);
@@ -156,7 +158,7 @@ TStatus DeleteIdenticalLeftFile(TPlatform& platform, TContentComparer& comparer,
                           (verdict == FC_ACCESS_VIOLATION ? WithReason(CompareStatusToString(verdict), comparer.LastFailure())
                                                           : CompareStatusToString(verdict)) +
                           ")");
-  if (TStatus s = platform.DeleteFile(left); !s.ok()) return s;
+  if (TStatus s = DeleteItem(platform, left, TDeletion::Permanently, log); !s.ok()) return s;
   entry.SetStatus(FC_DELETED);
   return TStatus::Ok();
 }

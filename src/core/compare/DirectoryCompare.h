@@ -21,6 +21,8 @@
 
 namespace tarnfox {
 
+class TDeletedFilesLog;
+
 // One listed left file. The comparison worker writes CompareStatus while the view paints from
 // it, so it is one atomic byte.
 class TFileEntryCompare {
@@ -103,8 +105,10 @@ inline constexpr const char* kSameRootsMessage =
 // another name, and that the two are still identical: a cache hit with both files' current
 // times, or else a fresh comparison of the contents (during which neither may change). On
 // success the entry becomes FC_DELETED. Otherwise nothing is deleted and the status says why.
+// The deletion is permanent and written to `log` (when given) first.
 TStatus DeleteIdenticalLeftFile(TPlatform& platform, TContentComparer& comparer,
                                 TCompareCache* cache, TFileEntryCompare& entry,
-                                const std::string& leftRoot, const std::string& rightRoot);
+                                const std::string& leftRoot, const std::string& rightRoot,
+                                TDeletedFilesLog* log = nullptr);
 
 }  // namespace tarnfox

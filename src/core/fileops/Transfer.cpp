@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <optional>
 #include <unordered_map>
 
 #include "core/platform/Trash.h"
@@ -56,7 +57,10 @@ std::string TargetOf(const TTransferPlan& plan, const std::string& source) {
 
 class TPlanner {
  public:
-  TPlanner(TPlatform& platform, TTransferPlan& plan) : Platform(platform), Plan(plan) {}
+  TPlanner(TPlatform& platform, TTransferPlan& plan) : Platform(platform), Plan(plan) {
+    TItemStat destination;
+    if (Platform.StatItem(Plan.Destination, &destination).ok()) DestinationDevice = destination.Device;
+  }
 
   void Item(const std::string& source, const std::string& target, bool targetMayExist) {
     TItemStat st;
@@ -73,6 +77,11 @@ class TPlanner {
       Plan.TotalBytes += st.Size;
       return;
     }
+    // A folder moved to a free name on its own file system is renamed whole: nothing inside
+    // it is copied, and nothing inside can conflict.
+    if (Plan.Kind == TTransferKind::Move && taken == TItemKind::Missing && DestinationDevice &&
+        st.Device == *DestinationDevice)
+      return;
     std::vector<std::string> names;
     (void)ChildNames(Platform, source, &names);
     for (const std::string& name : names) Item(MakeFn(source, name), MakeFn(target, name), merge);
@@ -81,6 +90,7 @@ class TPlanner {
  private:
   TPlatform& Platform;
   TTransferPlan& Plan;
+  std::optional<uint64_t> DestinationDevice;
 };
 
 class TRunner {
@@ -251,9 +261,10 @@ class TRunner {
     const TStatus copied =
         link ? Platform.CopySymlink(source, partial)
              : Platform.CopyFileContents(source, partial, [this](int64_t bytes) {
-                 Progress.BytesDone.store(BytesBefore + bytes);
-                 return !Stopped();
-               });
+                   Progress.BytesDone.store(BytesBefore + bytes);
+                   return !Stopped();
+                 },
+                 /*durable=*/Plan.Kind == TTransferKind::Move);
     if (!copied.ok()) {
       if (!Result.Cancelled) Fail(source, copied);
       return;

@@ -11,6 +11,7 @@ TTarnfoxCore::TTarnfoxCore(TPlatform& platform, IUserInterface& ui, std::string 
       SnapshotLines(platform, InTemp("", platform)),
       SnapshotsFolder(appSettingsPath),
       AppSettingsPath(std::move(appSettingsPath)),
-      PerUserTempFolder(std::move(perUserTempFolder)) {}
+      PerUserTempFolder(std::move(perUserTempFolder)),
+      CompareCache(platform, AppSettingsPath) {}
 
 }  // namespace tarnfox

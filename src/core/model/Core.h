@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "core/duplicates/CompareCache.h"
 #include "core/model/ScanControl.h"
 #include "core/model/TreeModel.h"
 #include "core/platform/Platform.h"
@@ -51,6 +52,9 @@ class TTarnfoxCore {
   std::string PerUserTempFolder;  // fallback for temporary snapshots
   // Non-empty during an unattended scan-and-save run: the expanded save target.
   std::string UnattendedSaveTarget;
+  // Pairs of files compared before, shared by every content comparison of the program; its
+  // files lie in AppSettingsPath. Loaded on first use, saved by the owner at exit.
+  TCompareCache CompareCache;
 };
 
 }  // namespace tarnfox

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <thread>
 
 #include "core/support/Compare.h"
 #include "core/support/FileNames.h"
@@ -12,13 +13,8 @@ namespace {
 constexpr size_t kBatchEvents = 4096;
 constexpr size_t kMaxQueuedBatches = 8;
 
-struct TSubfolder {
-  std::string Name;
-  TListingItem Item;
-};
-
 // A folder the user may not read is no fault of the scan, nor is one that went away or was
-// replaced by a file or a link (which O_NOFOLLOW refuses with ELOOP) after its parent was
+// replaced by a file or a link (which the opening refuses with ELOOP) after its parent was
 // listed. Anything else (an I/O error, no descriptors left, ...) is.
 bool IsUnexpectedFailure(const TStatus& status) {
   switch (status.ErrorNumber()) {
@@ -33,22 +29,55 @@ bool IsUnexpectedFailure(const TStatus& status) {
       return true;
   }
 }
+
 }  // namespace
 
-// One folder on the walker's way down from the root.
-struct TListingPipeline::TWalkFolder {
-  std::unique_ptr<TOpenFolder> Handle;  // null when closed, or when it could not be opened
-  std::vector<std::string> Subfolders;  // in walking order
-  size_t Next = 0;                      // the next subfolder to walk
-  // Its full path is the walker's path up to PathEnd, its name the part from NameStart.
-  size_t NameStart = 0;
-  size_t PathEnd = 0;
+// A folder in the walk: its path, and once listed its files and subfolders.
+struct TListingPipeline::TFolderJob {
+  enum TState : uint8_t { kWaiting, kTaken, kListed };
+
+  std::string Path;          // full path
+  size_t BelowRoot = 0;      // where its path below the root starts (Path.size() for the root)
+  std::atomic<uint8_t> State{kWaiting};
+  // The listing, written by whoever took the job before State becomes kListed.
+  std::vector<TListingEvent> Files;
+  std::string Names;  // of the files, then of the subfolders
+  std::vector<TListingEvent> Subfolders;  // sorted by name
+  bool Unexpected = false;  // the folder could not be opened or listed, for no usual reason
+  bool Stopped = false;     // the scan was stopped while listing it
 };
 
-TListingPipeline::TListingPipeline(TPlatform& platform, TScanControl& control, std::string root)
+namespace {
+
+unsigned ChooseListingThreads(unsigned wanted) {
+  if (wanted) return wanted;
+  const unsigned cores = std::thread::hardware_concurrency();
+  return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 3u);
+}
+
+TListingEvent EventOf(const TListingItem& item, std::string* names) {
+  TListingEvent e;
+  e.Attributes = item.Attributes;
+  e.NameOffset = static_cast<uint32_t>(names->size());
+  e.NameLength = static_cast<uint32_t>(item.Name.size());
+  e.Size = item.Size;
+  e.CreationTime = item.CreationTime;
+  e.LastWriteTime = item.LastWriteTime;
+  names->append(item.Name);
+  return e;
+}
+
+}  // namespace
+
+TListingPipeline::TListingPipeline(TPlatform& platform, TScanControl& control, std::string root,
+                                   unsigned listingThreads)
     : Platform(platform), Control(control), Root(std::move(root)) {
   Filling.Events.reserve(kBatchEvents);
-  Walker = std::thread([this] { Run(); });
+  const unsigned threads = ChooseListingThreads(listingThreads);
+  Walker = std::thread([this, threads] {
+    for (unsigned i = 0; i < threads; ++i) ListingThreads.emplace_back([this] { RunListingThread(); });
+    Run();
+  });
 }
 
 TListingPipeline::~TListingPipeline() {
@@ -57,15 +86,26 @@ TListingPipeline::~TListingPipeline() {
     Closed = true;
   }
   Changed.notify_all();
+  StopListing();
   if (Walker.joinable()) Walker.join();
 }
 
 void TListingPipeline::Run() {
   Walk();
+  StopListing();
+  for (std::thread& thread : ListingThreads) thread.join();
   Flush();
   TMutexLock lock(Mutex);
   Finished = true;
   Changed.notify_all();
+}
+
+void TListingPipeline::StopListing() {
+  {
+    TMutexLock lock(JobMutex);
+    StopJobs = true;
+  }
+  JobsChanged.notify_all();
 }
 
 bool TListingPipeline::Flush() {
@@ -82,83 +122,141 @@ bool TListingPipeline::Flush() {
   return true;
 }
 
-bool TListingPipeline::Emit(TListingEventKind kind, const TListingItem* item) {
+bool TListingPipeline::Emit(TListingEventKind kind, const TListingEvent* event, std::string_view name) {
   TListingEvent& e = Filling.Events.emplace_back();
+  if (event) e = *event;
   e.Kind = kind;
-  if (item) {
-    e.Attributes = item->Attributes;
-    e.NameOffset = static_cast<uint32_t>(Filling.Names.size());
-    e.NameLength = static_cast<uint32_t>(item->Name.size());
-    e.Size = item->Size;
-    e.CreationTime = item->CreationTime;
-    e.LastWriteTime = item->LastWriteTime;
-    Filling.Names.append(item->Name);
-  }
+  e.NameOffset = static_cast<uint32_t>(Filling.Names.size());
+  e.NameLength = static_cast<uint32_t>(name.size());
+  Filling.Names.append(name);
   if (Filling.Events.size() >= kBatchEvents) return Flush();
   return true;
 }
 
-// Streams one folder (its files, its subfolders by name, its end) and keeps its subfolders
-// for the walk; `opened` says how opening it went. False when the walk must stop.
-bool TListingPipeline::ListFolder(TWalkFolder& folder, const TStatus& opened) {
-  std::vector<TSubfolder> subfolders;
-  bool open = true;
-  TStatus status = opened;
+void TListingPipeline::ListJob(TFolderJob& job, TOpenFolder* root) {
+  std::unique_ptr<TOpenFolder> opened;
+  TStatus status;
+  TOpenFolder* folder = root;
+  if (job.BelowRoot < job.Path.size()) {
+    status = Platform.OpenFolder(root, std::string_view(job.Path).substr(job.BelowRoot), job.Path,
+                                 &opened);
+    folder = opened.get();
+  }
   if (status.ok()) {
-    status = Platform.ListOpenFolder(*folder.Handle, [&](const TListingItem& item) {
-      if (Control.StopRequested()) return open = false;
-      if (item.Attributes & faDirectory) {
-        if (!(item.Attributes & faReparsePoint))
-          subfolders.push_back({std::string(item.Name), item});
-        return true;
+    status = Platform.ListOpenFolder(*folder, [&](const TListingItem& item) {
+      if (Control.StopRequested()) {
+        job.Stopped = true;
+        return false;
       }
-      return open = Emit(TListingEventKind::kFile, &item);
+      if (!(item.Attributes & faDirectory))
+        job.Files.push_back(EventOf(item, &job.Names));
+      else if (!(item.Attributes & faReparsePoint))
+        job.Subfolders.push_back(EventOf(item, &job.Names));
+      return true;
     });
   }
-  if (!open || Control.StopRequested()) return false;
-  if (IsUnexpectedFailure(status)) ++Unreadable;
-
-  std::sort(subfolders.begin(), subfolders.end(), [](const TSubfolder& a, const TSubfolder& b) {
-    return CompareNamesCIThenBytes(a.Name, b.Name) < 0;
-  });
-  folder.Subfolders.reserve(subfolders.size());
-  for (TSubfolder& sub : subfolders) {
-    sub.Item.Name = sub.Name;
-    if (!Emit(TListingEventKind::kSubfolder, &sub.Item)) return false;
-    folder.Subfolders.push_back(std::move(sub.Name));
-  }
-  if (!Emit(TListingEventKind::kListingEnd, nullptr)) return false;
-  // Let the scanner start on this folder while its first subfolder is being listed.
-  return Filling.Events.size() < kBatchEvents / 8 || Flush();
+  job.Stopped = job.Stopped || Control.StopRequested();
+  job.Unexpected = IsUnexpectedFailure(status);
+  const std::string_view names = job.Names;
+  std::sort(job.Subfolders.begin(), job.Subfolders.end(),
+            [names](const TListingEvent& a, const TListingEvent& b) {
+              return CompareNamesCIThenBytes(names.substr(a.NameOffset, a.NameLength),
+                                             names.substr(b.NameOffset, b.NameLength)) < 0;
+            });
 }
 
-// The deepest folder of `way` was closed on the way further down, and the walk is back for
-// its next subfolder: it and the closed ones above it are opened again by their names, from
-// the nearest folder still open (the root at worst). `path` is at least its full path.
-TStatus TListingPipeline::ReopenDeepest(std::vector<TWalkFolder>& way, const std::string& path) {
-  size_t open = way.size() - 1;
-  while (open > 0 && !way[open].Handle) --open;
-  for (size_t i = open + 1; i < way.size(); ++i) {
-    if (i > kOpenAncestors) way[i - kOpenAncestors].Handle.reset();
-    TWalkFolder& folder = way[i];
-    const std::string_view name =
-        std::string_view(path).substr(folder.NameStart, folder.PathEnd - folder.NameStart);
-    if (TStatus s = Platform.OpenFolder(way[i - 1].Handle.get(), name,
-                                        path.substr(0, folder.PathEnd), &folder.Handle);
-        !s.ok())
-      return s;
+void TListingPipeline::RunListingThread() {
+  for (;;) {
+    TJobPointer job;
+    {
+      TMutexLock lock(JobMutex);
+      lock.Wait(JobsChanged, [&]() REQUIRES(JobMutex) {
+        return StopJobs || (!Jobs.empty() && Ahead < kListedAhead);
+      });
+      if (StopJobs) return;
+      job = std::move(Jobs.front());
+      Jobs.pop_front();
+      uint8_t waiting = TFolderJob::kWaiting;
+      if (!job->State.compare_exchange_strong(waiting, TFolderJob::kTaken)) continue;
+      ++Ahead;
+    }
+    ListJob(*job, RootFolder.get());
+    {
+      TMutexLock lock(JobMutex);
+      job->State = TFolderJob::kListed;
+    }
+    JobsChanged.notify_all();
   }
-  return TStatus::Ok();
+}
+
+bool TListingPipeline::Await(const TJobPointer& job) {
+  uint8_t waiting = TFolderJob::kWaiting;
+  if (job->State.compare_exchange_strong(waiting, TFolderJob::kTaken)) {
+    ListJob(*job, RootFolder.get());
+    return !job->Stopped;
+  }
+  // A listing thread has it: let the scanner have what is ready meanwhile.
+  if (job->State.load() != TFolderJob::kListed && !Flush()) return false;
+  TMutexLock lock(JobMutex);
+  lock.Wait(JobsChanged, [&]() REQUIRES(JobMutex) {
+    return StopJobs || job->State.load() == TFolderJob::kListed;
+  });
+  if (job->State.load() != TFolderJob::kListed) return false;
+  --Ahead;
+  lock.Unlock();
+  JobsChanged.notify_all();
+  return !job->Stopped;
+}
+
+bool TListingPipeline::HandOver(TFolderJob& job, std::vector<TJobPointer>* subfolders) {
+  const std::string_view names = job.Names;
+  for (const TListingEvent& file : job.Files)
+    if (!Emit(TListingEventKind::kFile, &file, names.substr(file.NameOffset, file.NameLength)))
+      return false;
+  subfolders->reserve(job.Subfolders.size());
+  for (const TListingEvent& sub : job.Subfolders) {
+    const std::string_view name = names.substr(sub.NameOffset, sub.NameLength);
+    if (!Emit(TListingEventKind::kSubfolder, &sub, name)) return false;
+    auto child = std::make_shared<TFolderJob>();
+    child->Path.reserve(job.Path.size() + 1 + name.size());
+    child->Path = job.Path;
+    if (child->Path.back() != '/') child->Path.push_back('/');
+    child->BelowRoot = job.BelowRoot < job.Path.size() ? job.BelowRoot : child->Path.size();
+    child->Path.append(name);
+    subfolders->push_back(std::move(child));
+  }
+  if (job.Unexpected) ++Unreadable;
+  if (!Emit(TListingEventKind::kListingEnd, nullptr, {})) return false;
+  if (!subfolders->empty()) {
+    {
+      TMutexLock lock(JobMutex);
+      Jobs.insert(Jobs.begin(), subfolders->begin(), subfolders->end());
+    }
+    JobsChanged.notify_all();
+  }
+  return true;
 }
 
 void TListingPipeline::Walk() {
   if (Control.StopRequested()) return;
-  // The path of the deepest folder on the way; each folder's path is a prefix of it.
-  std::string path = Root;
+  struct TWalkFolder {
+    std::vector<TJobPointer> Subfolders;
+    size_t Next = 0;
+  };
+  auto root = std::make_shared<TFolderJob>();
+  root->Path = Root;
+  root->BelowRoot = Root.size();
+  const TStatus opened = Platform.OpenFolder(nullptr, Root, Root, &RootFolder);
+  if (opened.ok()) {
+    ListJob(*root, RootFolder.get());
+  } else {
+    root->Unexpected = IsUnexpectedFailure(opened);
+    root->Stopped = Control.StopRequested();
+  }
+  if (root->Stopped) return;
   std::vector<TWalkFolder> way(1);
-  way[0].NameStart = way[0].PathEnd = path.size();
-  TStatus opened = Platform.OpenFolder(nullptr, Root, Root, &way[0].Handle);
-  if (!ListFolder(way[0], opened)) return;
+  if (!HandOver(*root, &way[0].Subfolders)) return;
+  root.reset();
 
   while (!way.empty()) {
     TWalkFolder& parent = way.back();
@@ -167,19 +265,11 @@ void TListingPipeline::Walk() {
       continue;
     }
     if (Control.StopRequested()) return;
-    path.resize(parent.PathEnd);
-    opened = parent.Handle ? TStatus::Ok() : ReopenDeepest(way, path);
-    const std::string& name = parent.Subfolders[parent.Next++];
+    TJobPointer job = std::move(parent.Subfolders[parent.Next++]);
+    if (!Await(job)) return;
     TWalkFolder child;
-    if (path.back() != '/') path.push_back('/');
-    child.NameStart = path.size();
-    path.append(name);
-    child.PathEnd = path.size();
-    const size_t depth = way.size();
-    if (depth > kOpenAncestors) way[depth - kOpenAncestors].Handle.reset();
-    if (opened.ok()) opened = Platform.OpenFolder(parent.Handle.get(), name, path, &child.Handle);
+    if (!HandOver(*job, &child.Subfolders)) return;
     way.push_back(std::move(child));
-    if (!ListFolder(way.back(), opened)) return;
   }
 }
 

@@ -1,20 +1,20 @@
-// Directory listing on a thread of its own. A scan spends most of its time in the kernel
-// (listing and inspecting items); the walker below does only that, in exactly the order the
-// scanner visits the tree, and hands the items over in batches. The scanner meanwhile builds
-// the tree and the snapshot lines on another core.
+// Directory listing ahead of the scanner. A scan spends most of its time in the kernel
+// (listing and inspecting items): here a walker thread and a few listing threads do only that,
+// and the walker hands the items over in batches, in exactly the order the scanner visits the
+// tree. The scanner meanwhile builds the tree and the snapshot lines.
 //
 // Order of the stream, for every folder, starting with the root:
 //   its files (kFile) in listing order, then its subfolders (kSubfolder) sorted by name, then
 //   kListingEnd; then the same for each subfolder in turn, depth first.
 // Links to folders and mount points (folders with faReparsePoint) are left out. A folder that
 // cannot be opened or listed yields just kListingEnd (or what it listed before the failure).
-// Only one listing is read at any time.
 //
-// Each subfolder is opened through its parent's open handle, by name, so that neither the
-// length of a path nor the depth of the tree limits the walk, and the kernel never walks a
-// whole path again. The walker keeps the root and at most the deepest kOpenAncestors folders
-// of its way down open; a closed one is reopened by names from the nearest open ancestor
-// when the walk comes back to it for its next subfolder.
+// The walker follows that order. Whenever it hands a folder over, the folder's subfolders go to
+// the front of the listing threads' queue, so that they list what the walker needs next; the
+// walker lists a folder itself when no thread has taken it yet. Every folder is opened from the
+// root's handle by its path below the root, never through a link on the way, so that neither
+// the length of a path nor the depth of the tree limits the walk: besides the root, only the
+// folders being listed are open.
 #pragma once
 
 #include <atomic>
@@ -57,13 +57,16 @@ struct TListingRecord {
 
 class TListingPipeline {
  public:
-  // Folders the walker holds open at most besides the root, whatever the depth.
+  // Folders open at most besides the root, whatever the depth and width of the tree.
   static constexpr size_t kOpenAncestors = 32;
-  static_assert(kOpenAncestors >= 2, "a folder's parent stays open while it is opened");
+  // Folders listed ahead of the walker at most.
+  static constexpr size_t kListedAhead = 256;
 
-  // Starts walking `root` at once.
-  TListingPipeline(TPlatform& platform, TScanControl& control, std::string root);
-  // Stops the walker (if it still runs) and waits for it.
+  // Starts walking `root` at once, with `listingThreads` threads listing beside the walker
+  // (0: one less than the machine has cores, at least one and at most three).
+  TListingPipeline(TPlatform& platform, TScanControl& control, std::string root,
+                   unsigned listingThreads = 0);
+  // Stops the walker and the listing threads (if they still run) and waits for them.
   ~TListingPipeline();
   TListingPipeline(const TListingPipeline&) = delete;
   TListingPipeline& operator=(const TListingPipeline&) = delete;
@@ -82,30 +85,47 @@ class TListingPipeline {
     std::vector<TListingEvent> Events;
     std::string Names;
   };
-  struct TWalkFolder;
+  struct TFolderJob;
+  using TJobPointer = std::shared_ptr<TFolderJob>;
 
   void Walk();
-  TStatus ReopenDeepest(std::vector<TWalkFolder>& way, const std::string& path);
-  bool ListFolder(TWalkFolder& folder, const TStatus& opened);
-  bool Emit(TListingEventKind kind, const TListingItem* item);
+  // Lists one folder into its job. `root` is the open root folder.
+  void ListJob(TFolderJob& job, TOpenFolder* root);
+  // The job's listing, done here when no listing thread has it yet. False when stopped.
+  bool Await(const TJobPointer& job);
+  // Streams a listed folder and queues its subfolders for listing. False when the walk must stop.
+  bool HandOver(TFolderJob& job, std::vector<TJobPointer>* subfolders);
+  void RunListingThread();
+  void StopListing();
+  bool Emit(TListingEventKind kind, const TListingEvent* event, std::string_view name);
   bool Flush();
   void Run();
 
   TPlatform& Platform;
   TScanControl& Control;
   const std::string Root;
+  std::unique_ptr<TOpenFolder> RootFolder;  // set by the walker before any job is queued
 
+  // The stream from the walker to the reader.
   TMutex Mutex;
   std::condition_variable Changed;
   std::deque<Batch> Queue GUARDED_BY(Mutex);
   bool Closed GUARDED_BY(Mutex) = false;    // the reader has gone: the walker must stop
   bool Finished GUARDED_BY(Mutex) = false;  // the walker has delivered its last batch
 
+  // The folders waiting to be listed, the next needed first.
+  TMutex JobMutex;
+  std::condition_variable JobsChanged;
+  std::deque<TJobPointer> Jobs GUARDED_BY(JobMutex);
+  size_t Ahead GUARDED_BY(JobMutex) = 0;  // taken by a listing thread, not yet handed over
+  bool StopJobs GUARDED_BY(JobMutex) = false;
+
   Batch Filling;   // walker side
   Batch Reading;   // reader side
   size_t ReadPos = 0;
   TListingEvent EndEvent;
   std::atomic<int32_t> Unreadable{0};
+  std::vector<std::thread> ListingThreads;
   std::thread Walker;
 };
 

@@ -186,9 +186,9 @@ class TPlatform {
   // The real implementation for this system; lives for the whole process.
   static TPlatform& Default();
 
-  // Opens a folder for ListOpenFolder. With a `parent`, `name` is one item of it, opened
-  // relative to the parent's handle and never through a link: neither the length nor the
-  // depth of the full path matters, and the kernel does not walk it again. Without a parent,
+  // Opens a folder for ListOpenFolder. With a `parent`, `name` is one item of it, or a path of
+  // items below it separated by "/", opened relative to the parent's handle and never through
+  // a link on the way: neither the length nor the depth of the full path matters. Without a parent,
   // `name` is a path and a final link is followed. `fullPath` is kept as FullPath(). On
   // success stores the folder in *folder; on failure stores nullptr and returns the error
   // with its errno: ENOENT or ENOTDIR when the item has gone or is no folder any more, ELOOP
@@ -274,11 +274,13 @@ class TPlatform {
   // File operations (PlatformFileOperations.cpp). None of them follows a final link.
   //
   // Copies a regular file to `target`, which must not exist yet (EEXIST, also for a dangling
-  // link): its bytes, then its permission bits and last-write time; the copy is on the disk
-  // when this returns. `onProgress` gets the bytes copied so far after each piece and stops
-  // the copy (ECANCELED) by returning false. Any failure removes the target again.
+  // link): its bytes, then its permission bits and last-write time. With `durable` the copy
+  // is on the disk when this returns (for a move, whose source goes next); without, it may
+  // still be in the page cache, as after cp. `onProgress` gets the bytes copied so far after
+  // each piece and stops the copy (ECANCELED) by returning false. Any failure removes the
+  // target again.
   virtual TStatus CopyFileContents(const std::string& source, const std::string& target,
-                                   const std::function<bool(int64_t)>& onProgress);
+                                   const std::function<bool(int64_t)>& onProgress, bool durable);
   // Creates the link `target` with the text of the link `source`.
   virtual TStatus CopySymlink(const std::string& source, const std::string& target);
   // Gives folder `target` the permission bits and last-write time of folder `source`.
@@ -292,6 +294,8 @@ class TPlatform {
   virtual TStatus AppendToFile(const std::string& path, std::string_view bytes, bool* created);
   // Sets the permission bits of a file (following a final link, as chmod does).
   virtual TStatus SetPermissions(const std::string& path, uint32_t mode);
+  // Sets the last-write time of a file (following a final link); its other times stay.
+  virtual TStatus SetLastWriteTime(const std::string& path, TFileTime time);
 
   // A new, empty change queue (PlatformChangeQueue.cpp).
   virtual TStatus OpenChangeQueue(std::unique_ptr<TChangeQueue>* queue);
@@ -378,8 +382,8 @@ class TPlatformWrapper : public TPlatform {
   }
   uint32_t UserId() override { return Target.UserId(); }
   TStatus CopyFileContents(const std::string& source, const std::string& target,
-                           const std::function<bool(int64_t)>& onProgress) override {
-    return Target.CopyFileContents(source, target, onProgress);
+                           const std::function<bool(int64_t)>& onProgress, bool durable) override {
+    return Target.CopyFileContents(source, target, onProgress, durable);
   }
   TStatus CopySymlink(const std::string& source, const std::string& target) override {
     return Target.CopySymlink(source, target);
@@ -396,6 +400,9 @@ class TPlatformWrapper : public TPlatform {
   }
   TStatus SetPermissions(const std::string& path, uint32_t mode) override {
     return Target.SetPermissions(path, mode);
+  }
+  TStatus SetLastWriteTime(const std::string& path, TFileTime time) override {
+    return Target.SetLastWriteTime(path, time);
   }
   TStatus OpenChangeQueue(std::unique_ptr<TChangeQueue>* queue) override {
     return Target.OpenChangeQueue(queue);

@@ -90,7 +90,8 @@ TStatus Failed(int error, std::string_view what, const std::string& path) {
 }  // namespace
 
 TStatus TPlatform::CopyFileContents(const std::string& source, const std::string& target,
-                                    const std::function<bool(int64_t)>& onProgress) {
+                                    const std::function<bool(int64_t)>& onProgress,
+                                    bool durable) {
   TDescriptor from(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
   if (from.get() < 0) return Failed(errno, "open", source);
   struct stat st;
@@ -111,7 +112,7 @@ TStatus TPlatform::CopyFileContents(const std::string& source, const std::string
   const timespec times[2] = {st.st_atim, st.st_mtim};
   if (::fchmod(to.get(), st.st_mode & 07777) != 0) return fail(errno, "set permissions of", target);
   if (::futimens(to.get(), times) != 0) return fail(errno, "set dates of", target);
-  if (::fsync(to.get()) != 0) return fail(errno, "write", target);
+  if (durable && ::fsync(to.get()) != 0) return fail(errno, "write", target);
   if (to.Close() != 0) return fail(errno, "write", target);
   return TStatus::Ok();
 }
@@ -173,6 +174,15 @@ TStatus TPlatform::AppendToFile(const std::string& path, std::string_view bytes,
 
 TStatus TPlatform::SetPermissions(const std::string& path, uint32_t mode) {
   if (::chmod(path.c_str(), static_cast<mode_t>(mode)) != 0) return Failed(errno, "change the permissions of", path);
+  return TStatus::Ok();
+}
+
+TStatus TPlatform::SetLastWriteTime(const std::string& path, TFileTime time) {
+  timespec times[2] = {};
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = static_cast<time_t>(time.Seconds);
+  times[1].tv_nsec = static_cast<long>(time.Nanoseconds);
+  if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) return Failed(errno, "set the date of", path);
   return TStatus::Ok();
 }
 

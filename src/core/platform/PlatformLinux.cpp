@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <linux/stat.h>
 #include <pwd.h>
 #include <sys/resource.h>
@@ -306,16 +307,60 @@ class LinuxOpenFolder final : public TOpenFolder {
   FileDescriptor Descriptor;
 };
 
+constexpr int kFolderOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+
+// Opens `relative` below the folder `parent` one item at a time, none of them through a link:
+// the way for paths longer than the kernel takes in one call, and for kernels without openat2.
+// The items on the way are opened for the walk only (O_PATH), which needs no read permission.
+int OpenItemByItem(int parent, const std::string& relative) {
+  int at = parent;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = relative.find('/', start);
+    const bool last = end == std::string::npos;
+    const std::string item = relative.substr(start, last ? std::string::npos : end - start);
+    const int fd = ::openat(at, item.c_str(), last ? kFolderOpenFlags : kFolderOpenFlags | O_PATH);
+    const int error = errno;
+    if (at != parent) ::close(at);
+    errno = error;
+    if (fd < 0 || last) return fd;
+    at = fd;
+    start = end + 1;
+  }
+}
+
+// Opens the folder `relative` (one item, or several separated by "/") below `parent` without
+// following a link anywhere on the way.
+int OpenFolderBelow(int parent, const std::string& relative) {
+  if (relative.find('/') == std::string::npos) return ::openat(parent, relative.c_str(), kFolderOpenFlags);
+  static std::atomic<bool> noOpenat2{false};
+  if (relative.size() < PATH_MAX && !noOpenat2.load(std::memory_order_relaxed)) {
+    open_how how{};
+    how.flags = static_cast<uint64_t>(kFolderOpenFlags);
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_BENEATH;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      const long fd = ::syscall(SYS_openat2, parent, relative.c_str(), &how, sizeof how);
+      if (fd >= 0) return static_cast<int>(fd);
+      // EAGAIN: a rename or mount raced with the walk; ENOSYS or EPERM: no openat2 here
+      // (older kernels, container filters).
+      if (errno == ENOSYS || errno == EPERM) {
+        noOpenat2 = true;
+        break;
+      }
+      if (errno != EAGAIN) return -1;
+    }
+  }
+  return OpenItemByItem(parent, relative);
+}
+
 class LinuxPlatform final : public TPlatform {
  public:
   TStatus OpenFolder(const TOpenFolder* parent, std::string_view name, std::string fullPath,
                      std::unique_ptr<TOpenFolder>* folder) override {
     folder->reset();
     const std::string cname(name);
-    const int fd =
-        parent ? ::openat(static_cast<const LinuxOpenFolder*>(parent)->Fd(), cname.c_str(),
-                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY)
-               : ::open(cname.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+    const int fd = parent ? OpenFolderBelow(static_cast<const LinuxOpenFolder*>(parent)->Fd(), cname)
+                          : ::open(cname.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return TStatus::FromErrno(errno, "open folder", fullPath);
     *folder = std::make_unique<LinuxOpenFolder>(fd, std::move(fullPath));
     return TStatus::Ok();

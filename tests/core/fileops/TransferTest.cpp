@@ -28,11 +28,12 @@ class TFileOpsPlatform : public testing::TOwnTrashPlatform {
  public:
   using TOwnTrashPlatform::TOwnTrashPlatform;
   TStatus CopyFileContents(const std::string& source, const std::string& target,
-                           const std::function<bool(int64_t)>& onProgress) override {
+                           const std::function<bool(int64_t)>& onProgress, bool durable) override {
     ++Copies;
+    if (durable) ++DurableCopies;
     if (OnCopy) OnCopy(source);
     if (source == FailCopyOf) return TStatus::FromErrno(ENOSPC, "write", target);
-    return TPlatformWrapper::CopyFileContents(source, target, onProgress);
+    return TPlatformWrapper::CopyFileContents(source, target, onProgress, durable);
   }
   TStatus DeleteFile(const std::string& path) override {
     if (path == FailDeleteOf) return TStatus::FromErrno(EBUSY, "delete", path);
@@ -41,6 +42,7 @@ class TFileOpsPlatform : public testing::TOwnTrashPlatform {
   std::string FailCopyOf, FailDeleteOf;
   std::function<void(const std::string&)> OnCopy;
   int Copies = 0;
+  int DurableCopies = 0;  // on the disk before returning
 };
 
 struct TRun {
@@ -214,6 +216,7 @@ TEST(Transfer, MoveAcrossFileSystemsCopiesThenDeletesItemByItem) {
   const TRun run =
       Transfer(platform, PlanTransfer(platform, TTransferKind::Move, {other / "tree"}, dir / "dst"));
   EXPECT_EQ(platform.Copies, 3);
+  EXPECT_EQ(platform.DurableCopies, 3);
   EXPECT_EQ(ReadFileBytes(dir / "dst/tree/a.txt"), "xxx");
   EXPECT_EQ(ReadFileBytes(dir / "dst/tree/sub/b.txt"), "xxxxx");
   EXPECT_EQ(ReadFileBytes(dir / "dst/tree/sub/stuck.txt"), "xxxxxxx");

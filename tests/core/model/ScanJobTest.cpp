@@ -350,12 +350,25 @@ TEST(ScanJobTest, APausedOrWaitingLoadHoldsNoTreeLock) {
     }
     EXPECT_LT(count, 2 + kFiles) << "the load had not finished";
   };
+  // What was read before the gate (or the pause) is loaded once the count stays put for a
+  // while; a slow machine (a sanitizer, other builds) takes longer than any fixed sleep.
+  const auto waitUntilSettled = [&] {
+    int32_t last = -1;
+    int stable = 0;
+    for (int i = 0; i < 2000 && stable < 10; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      std::unique_lock lock(tree.TreeLock, std::try_to_lock);
+      const int32_t count = lock.owns_lock() ? tree.TreeMapEntries.Count() : -1;
+      stable = count >= 0 && count == last ? stable + 1 : 0;
+      last = count;
+    }
+  };
   platform.WaitUntilReached();
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // what was read is loaded
+  waitUntilSettled();
   expectTreeLeftAlone("waiting");
   core.Core.Control.PauseRequested = true;
   platform.OpenGate();
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  waitUntilSettled();
   expectTreeLeftAlone("paused");
   core.Core.Control.PauseRequested = false;
   job.join();

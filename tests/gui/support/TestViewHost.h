@@ -31,6 +31,12 @@ class TTestViewHost : public QWidget, public IViewHost {
     else
       Statuses << text;
   }
+  void SetStatus2(TFormPleaseWait* progress, const QString& text) override {
+    if (progress)
+      progress->SetStatus2(text);
+    else
+      Statuses2 << text;
+  }
   void SetStatusError(const QString& text) override { StatusErrors << text; }
   void AddErrorLine(const QString& line) override { ErrorLines << line; }
   void PopupMsg(const QString& text) override { Popups << text; }
@@ -38,7 +44,7 @@ class TTestViewHost : public QWidget, public IViewHost {
   void ShowPage(const QString& name) override { Pages << name; }
 
   TRecordingUserInterface UI;
-  QStringList Statuses, StatusErrors, ErrorLines, Popups, Pages;
+  QStringList Statuses, Statuses2, StatusErrors, ErrorLines, Popups, Pages;
 
  private:
   TTarnfoxCore CoreObjects;
