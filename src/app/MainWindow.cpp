@@ -51,6 +51,7 @@
 #include "gui/treemap/DiskTreeMapView.h"
 #include "gui/treemap/TreemapCanvas.h"
 #include "gui/treemap/TreemapDebugPanel.h"
+#include "gui/treemap/TreemapNavTool.h"
 #include "gui/widgets/FadingPopup.h"
 #include "gui/widgets/IconCache.h"
 #include "gui/widgets/PleaseWait.h"
@@ -247,6 +248,14 @@ QWidget* TFormMain::BuildAnalysisPage() {
   pcDisk->addWidget(tsVolumeStatistics);
   layout->addWidget(pcDisk, 1);
   ConnectStatisticsToScans();
+  // The navigation pad floats over the top-right corner of the pages while the treemap shows.
+  TreeMapView->panelNavigation->Dock(pcMain);
+  const auto showNavigation = [this] {
+    TreeMapView->panelNavigation->setVisible(pcMain->currentWidget() == tsDiskX &&
+                                             pcDisk->currentWidget() == tsTreeMap);
+  };
+  connect(pcMain, &QStackedWidget::currentChanged, this, showNavigation);
+  connect(pcDisk, &QStackedWidget::currentChanged, this, showNavigation);
   return page;
 }
 
@@ -370,10 +379,8 @@ QWidget* TFormMain::BuildSettingsCachePage() {
   auto* minSize = Named(new QDoubleSpinBox(page), "edDuplicatesMinSize");
   minSize->setRange(0, 1e15);
   layout->addWidget(minSize);
-  layout->addWidget(Named(new QWidget(page), "panelSearchResults"));
   layout->addWidget(Named(new QListWidget(page), "lbHistory"));
   layout->addWidget(Named(new QListWidget(page), "lbDuplicateSessions"));
-  layout->addWidget(Named(new QCheckBox(page), "cbCloseOnSelect"));
   layout->addWidget(Named(new QCheckBox(page), "cbShowExtraDirectoryStatisticsColumns"));
   return page;
 }

@@ -59,9 +59,14 @@ TPointF ElevationZoomFactors(const TTreemapViewport& v, int32_t offset, int32_t 
   const float step = 100 * d;
   const float ratio = fx / fy;
   const bool in = d > 0;
-  if ((ratio > 1.1f && in) || (ratio < 0.9f && !in))
-    return {fx, v.CanvasH / (v.WindowH() - 2 * step)};
-  const float nx = v.CanvasW / (v.WindowW() - 2 * step);
+  // A window that would shrink below a pixel keeps the current zoom.
+  if ((ratio > 1.1f && in) || (ratio < 0.9f && !in)) {
+    const float rest = v.WindowH() - 2 * step;
+    return rest < 1 ? TPointF{fx, fy} : TPointF{fx, v.CanvasH / rest};
+  }
+  const float rest = v.WindowW() - 2 * step;
+  if (rest < 1) return {fx, fy};
+  const float nx = v.CanvasW / rest;
   if ((ratio > 1.1f && !in) || (ratio < 0.9f && in)) return {nx, fy};
   return {nx, nx / ratio};
 }

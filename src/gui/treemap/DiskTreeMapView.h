@@ -24,6 +24,8 @@ namespace tarnfox {
 class IViewHost;
 class TTreemapCanvas;
 class TTreemapDebugPanel;
+class TTreemapSearchPanel;
+class TFrameNavTool;
 class TTarnfoxCore;
 
 class TFormDiskTreeMap : public QWidget {
@@ -62,6 +64,8 @@ class TFormDiskTreeMap : public QWidget {
   void UpdateHistoryButtons();
   TTarnfoxCore& Core();
   TTreemapDebugPanel* panelDebug = nullptr;
+  TTreemapSearchPanel* Search = nullptr;      // the search box and its results
+  TFrameNavTool* panelNavigation = nullptr;   // the navigation pad and elevation control
 
   // Hooks for the views that follow the scan. Each runs on the GUI thread; the periodic ones
   // run under the tree lock. Unset hooks do nothing.
