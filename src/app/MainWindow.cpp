@@ -192,7 +192,7 @@ QWidget* TFormMain::BuildAnalysisPage() {
 
   panelMainSwitch = Named(new QWidget(page), "panelMainSwitch");
   auto* switchLayout = new QHBoxLayout(panelMainSwitch);
-  switchLayout->setContentsMargins(6, 2, 6, 2);
+  switchLayout->setContentsMargins(6, 2, 150, 2);  // the navigation pad floats at the right
   auto viewButton = [&](const char* name, const char* text) {
     auto* button = Named(new QToolButton(panelMainSwitch), name);
     button->setText(text);
