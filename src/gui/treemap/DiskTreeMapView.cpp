@@ -23,10 +23,10 @@
 #include "gui/ViewHost.h"
 #include "gui/treemap/TreemapCanvas.h"
 #include "gui/treemap/TreemapContextMenu.h"
-#include "gui/widgets/DesktopShell.h"
-#include "gui/treemap/TreemapDebugPanel.h"
 #include "gui/treemap/TreemapNavTool.h"
 #include "gui/treemap/TreemapSearchPanel.h"
+#include "gui/widgets/DesktopShell.h"
+#include "gui/treemap/TreemapDebugPanel.h"
 #include "gui/widgets/PleaseWait.h"
 
 namespace tarnfox {
@@ -337,9 +337,9 @@ void TFormDiskTreeMap::FinishScan(const std::string& loadError, int32_t unreadab
     std::lock_guard lock(core.Tree.TreeLock);
     if (OnRedraw) OnRedraw(true);
   }
+  Search->edSearchTermChange();  // the search text, if any, applies to the new tree
   ShowSummary();
   if (OnScanCompleted) OnScanCompleted();
-  Search->edSearchTermChange();  // the search text, if any, applies to the new tree
   if (!loadError.empty()) {
     Host.AddErrorLine(QString::fromStdString(loadError));
     Host.SetStatusError(QString::fromStdString(loadError));
