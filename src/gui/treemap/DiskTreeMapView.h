@@ -24,9 +24,9 @@ namespace tarnfox {
 class IViewHost;
 class TTreemapCanvas;
 class TTreemapDebugPanel;
+class TTarnfoxCore;
 class TTreemapSearchPanel;
 class TFrameNavTool;
-class TTarnfoxCore;
 
 class TFormDiskTreeMap : public QWidget {
   Q_OBJECT
@@ -55,6 +55,8 @@ class TFormDiskTreeMap : public QWidget {
   QScrollBar* scrollbarTreemapH = nullptr;
   QScrollBar* scrollbarTreemapV = nullptr;
   std::unique_ptr<TTreemapLayout> Layout;
+  TTreemapSearchPanel* Search = nullptr;     // the search box and its results
+  TFrameNavTool* panelNavigation = nullptr;  // the navigation pad and elevation control
 
   // Lays out the tree and draws it (keeping the view unless `resetView`); takes the lock.
   void DiskTreeMap_CalculateGraph(bool resetView);
@@ -64,8 +66,6 @@ class TFormDiskTreeMap : public QWidget {
   void UpdateHistoryButtons();
   TTarnfoxCore& Core();
   TTreemapDebugPanel* panelDebug = nullptr;
-  TTreemapSearchPanel* Search = nullptr;      // the search box and its results
-  TFrameNavTool* panelNavigation = nullptr;   // the navigation pad and elevation control
 
   // Hooks for the views that follow the scan. Each runs on the GUI thread; the periodic ones
   // run under the tree lock. Unset hooks do nothing.
