@@ -229,10 +229,17 @@ TEST_F(TreemapSearchAndNavTool, PanelStaysAtLeastHalfInsideTheTreemap) {
   ASSERT_TRUE(Search->panelSearchResults->isVisible());
   QWidget* treemapPanel = Page->findChild<QWidget*>("panelDiskTreemap");
   const QPoint top = treemapPanel->mapTo(Page, QPoint(0, 0));
-  Search->panelSearchResults->move(top.x() + 20, top.y() - Search->panelSearchResults->height());
-  Search->PositionSearchResultsPanel();
+  // Dragged by its caption far above the treemap: back until its middle sits on the top edge.
+  QWidget* caption = Search->panelSearchResults->findChild<QWidget*>("panelSearchResultsCaption");
+  ASSERT_NE(caption, nullptr);
+  const int x = Search->panelSearchResults->x();
+  const QPoint grip(10, caption->height() / 2);
+  QTest::mousePress(caption, Qt::LeftButton, {}, grip);
+  QTest::mouseMove(caption, grip + QPoint(15, -Search->panelSearchResults->y() - 100));
+  QTest::mouseRelease(caption, Qt::LeftButton, {}, grip);
   const int h = Search->panelSearchResults->height();
   EXPECT_EQ(Search->panelSearchResults->y(), top.y() + h / 2 - h);
+  EXPECT_EQ(Search->panelSearchResults->x(), x + 15);
 }
 
 TEST_F(TreemapSearchAndNavTool, PadBandsScrollUntilReleaseAndTheKnobPans) {
