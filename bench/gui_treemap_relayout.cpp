@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
   std::printf("entries %d; scan %.3f s; full relayout and draw %.3f s (%.1f %% of the scan, target 3 %%; "
               "of which size pass %.3f s, drawing %.3f s); zoom step %.4f s (%.2f %% of the scan, target 1 %%); size pass alone, best of 5: %.3f s; "
               "processor time of the full relayout %.3f s, of a relayout of the sorted tree "
-              "(best of 5) %.3f s (%.1f %% of the scan)\n",
+              "(best of 5) %.3f s (%.1f %% of the scan's wall time)\n",
               core.Tree.TreeMapEntries.Count(), scanSeconds, relayoutSeconds,
               100 * relayoutSeconds / scanSeconds, sizePassSeconds, drawSeconds, zoomSeconds,
               100 * zoomSeconds / scanSeconds, sizePassBest, relayoutCpuSeconds, relayoutAgainBest,
