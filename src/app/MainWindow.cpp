@@ -53,6 +53,7 @@
 #include "gui/treemap/DiskTreeMapView.h"
 #include "gui/treemap/TreemapCanvas.h"
 #include "gui/treemap/TreemapDebugPanel.h"
+#include "gui/treemap/TreemapNavTool.h"
 #include "gui/widgets/FadingPopup.h"
 #include "gui/widgets/IconCache.h"
 #include "gui/widgets/PleaseWait.h"
@@ -195,7 +196,7 @@ QWidget* TFormMain::BuildAnalysisPage() {
 
   panelMainSwitch = Named(new QWidget(page), "panelMainSwitch");
   auto* switchLayout = new QHBoxLayout(panelMainSwitch);
-  switchLayout->setContentsMargins(6, 2, 6, 2);
+  switchLayout->setContentsMargins(6, 2, 150, 2);  // the navigation pad floats at the right
   auto viewButton = [&](const char* name, const char* text) {
     auto* button = Named(new QToolButton(panelMainSwitch), name);
     button->setText(text);
@@ -251,6 +252,14 @@ QWidget* TFormMain::BuildAnalysisPage() {
   pcDisk->addWidget(tsVolumeStatistics);
   layout->addWidget(pcDisk, 1);
   ConnectStatisticsToScans();
+  // The navigation pad floats over the top-right corner of the pages while the treemap shows.
+  TreeMapView->panelNavigation->Dock(pcMain);
+  const auto showNavigation = [this] {
+    TreeMapView->panelNavigation->setVisible(pcMain->currentWidget() == tsDiskX &&
+                                             pcDisk->currentWidget() == tsTreeMap);
+  };
+  connect(pcMain, &QStackedWidget::currentChanged, this, showNavigation);
+  connect(pcDisk, &QStackedWidget::currentChanged, this, showNavigation);
   return page;
 }
 
@@ -374,10 +383,8 @@ QWidget* TFormMain::BuildSettingsCachePage() {
   auto* minSize = Named(new QDoubleSpinBox(page), "edDuplicatesMinSize");
   minSize->setRange(0, 1e15);
   layout->addWidget(minSize);
-  layout->addWidget(Named(new QWidget(page), "panelSearchResults"));
   layout->addWidget(Named(new QListWidget(page), "lbHistory"));
   layout->addWidget(Named(new QListWidget(page), "lbDuplicateSessions"));
-  layout->addWidget(Named(new QCheckBox(page), "cbCloseOnSelect"));
   layout->addWidget(Named(new QCheckBox(page), "cbShowExtraDirectoryStatisticsColumns"));
   return page;
 }

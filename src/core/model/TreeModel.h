@@ -159,10 +159,15 @@ class TTreeMapEntries {
   void Clear() {
     Pool.Clear();
     Names.Clear();
+    ++Generation;
   }
+  // Changes whenever Clear frees the entries: a holder of entry pointers compares it with the
+  // value it saw when it took them.
+  uint64_t ClearCount() const { return Generation; }
 
  private:
   static constexpr TEntryType kRemoved = static_cast<TEntryType>(0xFF);
+  uint64_t Generation = 0;
   TSegmentedPool<TDiskTreeMapEntry> Pool;
   TNameArena Names;
 };

@@ -204,10 +204,15 @@ bool IsMatch(const TMatchTerms& terms, std::string_view text) {
   thread_local std::string lower;
   lower.clear();
   AppendLowerCaseUtf8(lower, TrimBlanks(text));
+  return IsMatchLowerCase(terms, lower);
+}
+
+bool IsMatchLowerCase(const TMatchTerms& terms, std::string_view lowerText) {
+  const std::string_view lower = TrimBlanks(lowerText);
   for (const std::string& term : terms.Excluded)
-    if (lower.find(term) != std::string::npos) return false;
+    if (lower.find(term) != std::string_view::npos) return false;
   for (const std::string& term : terms.Required)
-    if (lower.find(term) == std::string::npos) return false;
+    if (lower.find(term) == std::string_view::npos) return false;
   return true;
 }
 

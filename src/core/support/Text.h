@@ -87,5 +87,8 @@ TMatchTerms PrepareMatchTerms(const std::vector<std::string>& terms);
 // ignored, so an empty list matches everything. Thread-safe.
 bool IsMatch(const TMatchTerms& terms, std::string_view text);
 bool IsMatch(const std::vector<std::string>& terms, std::string_view text);
+// The same rule for a text the caller has lower-cased already (with AppendLowerCaseUtf8), for
+// loops that build their texts in a buffer of their own.
+bool IsMatchLowerCase(const TMatchTerms& terms, std::string_view lowerText);
 
 }  // namespace tarnfox

@@ -48,12 +48,11 @@ void TTreemapLayout::ResetView(TDiskTreeMapEntry* root) {
 
 void TTreemapLayout::DiskTreeMap_CalculateGraph(bool resetView) {
   std::lock_guard lock(Tree.TreeLock);
-  TTreeMapEntries& entries = Tree.TreeMapEntries;
   TDiskTreeMapEntry* root = Tree.Root();
   // Without a drawing area there is no aspect to lay out for; the last layout stays.
   if (!root || W <= 0 || H <= 0) return;
-  for (int32_t i = 0; i < entries.Count(); ++i)
-    if (TDiskTreeMapEntry* e = entries[i]) e->SortDiskTreeMapChildren();
+  // The size pass sorts each modified entry's children as it reaches it, while they are in
+  // the cache, instead of a walk over the whole registry first.
   PlaceRoot(root);
   DiskTreeMap_CalculateLayout();
   // A canvas never sized (a relayout during the first scan) starts at zoom 1 too, or
@@ -76,8 +75,10 @@ void TTreemapLayout::DiskTreeMap_CalculateLayout() {
 
 void TTreemapLayout::DiskTreeMap_LayoutChildren(TDiskTreeMapEntry* entry, TLayoutRange range) {
   if (Tree.TreeMapEntries.Count() == 0 || !entry) return;
+  if (SplitDepth == 0) entry->SortDiskTreeMapChildren();
   entry->Modified = false;
   if (entry->SizeTotal == 0) {
+    SortSubtree(entry);
     if (entry->BoxInfo) {
       delete entry->BoxInfo;
       entry->BoxInfo = new TBoxInfo();
@@ -87,6 +88,8 @@ void TTreemapLayout::DiskTreeMap_LayoutChildren(TDiskTreeMapEntry* entry, TLayou
   }
 
   const TCompactList<TDiskTreeMapEntry>& children = entry->ChildrenEntries;
+  // Most entries are files: with no children there is nothing to place below them.
+  if (children.Empty()) return;
   float cx = 0, cy = 0, cw = 0, ch = 0;
   int32_t from = 0, to = 0;
   int64_t remaining = 0;
@@ -190,6 +193,14 @@ void TTreemapLayout::DiskTreeMap_LayoutChildren(TDiskTreeMapEntry* entry, TLayou
       DiskTreeMap_LayoutChildren(child, TLayoutRange());
       --LayoutLevel;
     }
+  }
+}
+
+void TTreemapLayout::SortSubtree(TDiskTreeMapEntry* entry) {
+  for (TDiskTreeMapEntry* child : entry->ChildrenEntries) {
+    if (child->ChildrenEntries.Empty()) continue;
+    child->SortDiskTreeMapChildren();
+    SortSubtree(child);
   }
 }
 

@@ -82,8 +82,9 @@ class TTreemapLayout {
   void DiskTreeMap_CalculateGraph(bool resetView);
   // The size pass from the root, timed into LayoutSeconds. REQUIRES: TreeLock.
   void DiskTreeMap_CalculateLayout();
-  // The size pass of one entry's children and their subtrees. A zero range with
-  // SplitDepth 0 means the whole entry. REQUIRES: TreeLock.
+  // The size pass of one entry's children and their subtrees, sorting each modified
+  // children list first. A zero range with SplitDepth 0 means the whole entry.
+  // REQUIRES: TreeLock.
   void DiskTreeMap_LayoutChildren(TDiskTreeMapEntry* entry, TLayoutRange range);
   // The pixel pass from `entry` (which needs a box) down; takes TreeLock when `acquire`.
   // Boxes are created for children at least kMinBoxPixels on both sides and freed below
@@ -152,6 +153,8 @@ class TTreemapLayout {
   void ResetView(TDiskTreeMapEntry* root);
   void ClampAndPaint(TTreemapViewport v);
   void CalculatePixelsLocked(TDiskTreeMapEntry* entry);
+  // Sorts the modified children lists below `entry`, which the size pass does not enter.
+  void SortSubtree(TDiskTreeMapEntry* entry);
 
   TTreeModel& Tree;
   IUserInterface& UI;

@@ -23,6 +23,8 @@
 #include "gui/ViewHost.h"
 #include "gui/treemap/TreemapCanvas.h"
 #include "gui/treemap/TreemapContextMenu.h"
+#include "gui/treemap/TreemapNavTool.h"
+#include "gui/treemap/TreemapSearchPanel.h"
 #include "gui/widgets/DesktopShell.h"
 #include "gui/treemap/TreemapDebugPanel.h"
 #include "gui/treemap/TreemapMonitor.h"
@@ -56,8 +58,15 @@ TFormDiskTreeMap::TFormDiskTreeMap(IViewHost& host, QWidget* parent)
   QPalette palette = panelTreemapTop->palette();
   palette.setColor(QPalette::Window, QColor(0xFC, 0xFC, 0xFE));
   panelTreemapTop->setPalette(palette);
-  auto* bar = new QHBoxLayout(panelTreemapTop);
-  bar->setContentsMargins(8, 4, 8, 4);
+  // Two rows: the folder and the scan, then the search and the options. The right end stays
+  // free for the navigation pad, which floats over it.
+  auto* rows = new QVBoxLayout(panelTreemapTop);
+  rows->setContentsMargins(8, 2, 150, 2);
+  rows->setSpacing(2);
+  auto* bar = new QHBoxLayout();
+  rows->addLayout(bar);
+  auto* searchBar = new QHBoxLayout();
+  rows->addLayout(searchBar);
   bGoBack2 = ToolButton(panelTreemapTop, "bGoBack2", QString::fromUtf8("\u25C0"));
   bGoForward2 = ToolButton(panelTreemapTop, "bGoForward2", QString::fromUtf8("\u25B6"));
   bSelectParent = ToolButton(panelTreemapTop, "bSelectParent", QString::fromUtf8("\u25B2"));
@@ -91,8 +100,8 @@ TFormDiskTreeMap::TFormDiskTreeMap(IViewHost& host, QWidget* parent)
   cbIncludeFreeSpace->setObjectName("cbIncludeFreeSpaceView");
   cbMonitorChanges = new QCheckBox("Monitor changes (experimental)", panelTreemapTop);
   cbMonitorChanges->setObjectName("cbMonitorChangesView");
-  bar->addWidget(cbIncludeFreeSpace);
-  bar->addWidget(cbMonitorChanges);
+  searchBar->addWidget(cbIncludeFreeSpace);
+  searchBar->addWidget(cbMonitorChanges);
   // The free space is part of the picture only for the root of a file system.
   auto updateFreeSpaceBox = [this] {
     cbIncludeFreeSpace->setVisible(
@@ -134,6 +143,15 @@ TFormDiskTreeMap::TFormDiskTreeMap(IViewHost& host, QWidget* parent)
           Qt::DirectConnection);
   connect(cbMonitorChanges, &QCheckBox::toggled, Monitor, &TTreemapMonitor::SetActive);
   body->addWidget(panelDebug);
+  Search = new TTreemapSearchPanel(Host, *Layout, *imageDiskTreemap, this, area, searchBar);
+  panelNavigation = new TFrameNavTool(core, *Layout, *imageDiskTreemap);
+  panelNavigation->UpdateScrollbars = [this] { DiskTreeMap_UpdateScrollbars(); };
+  panelNavigation->ShowTreemapSheet = [this] {
+    if (!isVisible()) Host.ShowPage("miTreeMap");
+  };
+  panelNavigation->FocusSearchBox = [this] { Search->edSearchTerm->setFocus(); };
+  panelNavigation->Dock(this);
+  panelDebug->layout()->addWidget(panelNavigation->DebugControls());
   imageDiskTreemap->OnViewChanged = [this] {
     DiskTreeMap_UpdateScrollbars();
     UpdateHistoryButtons();
@@ -187,6 +205,7 @@ void TFormDiskTreeMap::DiskTreeMap_UpdateScrollbars() {
     bar->setValue(state.Position);
   }
   flagNoScrollbarOnChange = false;
+  if (panelNavigation) panelNavigation->SyncElevationTrackbar(v);
 }
 
 void TFormDiskTreeMap::ScrollbarChanged(bool horizontal) {
@@ -306,6 +325,7 @@ void TFormDiskTreeMap::ResetForScan(const std::string& folderText, const std::st
   Monitor->ScanStarting();
   // Views drop their pointers into the tree before its entries are freed.
   if (OnResetViews) OnResetViews();
+  Search->TreeReplaced();
   ResetRecordsForScan(core);
   {
     // The treemap resets the entries: root, free space, selection and history together.
@@ -325,6 +345,7 @@ void TFormDiskTreeMap::FinishScan(const std::string& loadError, int32_t unreadab
     std::lock_guard lock(core.Tree.TreeLock);
     if (OnRedraw) OnRedraw(true);
   }
+  Search->edSearchTermChange();  // the search text, if any, applies to the new tree
   ShowSummary();
   if (OnScanCompleted) OnScanCompleted();
   if (core.Platform.DirectoryExists(core.ScanSource)) Monitor->ScanEnded(core.ScanSource);

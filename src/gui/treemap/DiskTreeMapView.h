@@ -26,6 +26,8 @@ class TTreemapCanvas;
 class TTreemapDebugPanel;
 class TTreemapMonitor;
 class TTarnfoxCore;
+class TTreemapSearchPanel;
+class TFrameNavTool;
 
 class TFormDiskTreeMap : public QWidget {
   Q_OBJECT
@@ -54,6 +56,8 @@ class TFormDiskTreeMap : public QWidget {
   QScrollBar* scrollbarTreemapH = nullptr;
   QScrollBar* scrollbarTreemapV = nullptr;
   std::unique_ptr<TTreemapLayout> Layout;
+  TTreemapSearchPanel* Search = nullptr;     // the search box and its results
+  TFrameNavTool* panelNavigation = nullptr;  // the navigation pad and elevation control
 
   // Lays out the tree and draws it (keeping the view unless `resetView`); takes the lock.
   void DiskTreeMap_CalculateGraph(bool resetView);

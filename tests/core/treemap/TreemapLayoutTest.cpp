@@ -146,6 +146,30 @@ TEST_F(TreemapLayout, ZeroByteEntryGetsZeroGeometryAndItsSubtreeIsNotVisited) {
   EXPECT_NE(Layout.DebugTreemapTiming.find(" ms"), std::string::npos);
 }
 
+// A relayout sorts every modified children list (largest first, equal sizes by name
+// descending), those below a folder without bytes too, which the size pass does not place.
+TEST_F(TreemapLayout, RelayoutSortsModifiedChildrenEverywhere) {
+  TDiskTreeMapEntry* root = MakeRoot(6 * MB);
+  TDiskTreeMapEntry* folder = Add(root, "f", 6 * MB, EntryType_Directory);
+  for (auto [name, size] : {std::pair{"a", 1 * MB}, std::pair{"b", 3 * MB}, std::pair{"c", 2 * MB}})
+    Add(folder, name, size);
+  TDiskTreeMapEntry* empty = Add(root, "empty", 0, EntryType_Directory);
+  TDiskTreeMapEntry* inner = Add(empty, "inner", 0, EntryType_Directory);
+  Add(inner, "x", 0);
+  Add(inner, "y", 0);
+  root->Modified = folder->Modified = inner->Modified = true;
+  Area(200, 100);
+  Layout.DiskTreeMap_CalculateGraph(true);
+  auto names = [](const TDiskTreeMapEntry* e) {
+    std::string out;
+    for (const TDiskTreeMapEntry* child : e->ChildrenEntries) out += child->Name;
+    return out;
+  };
+  EXPECT_EQ(names(root), "fempty");
+  EXPECT_EQ(names(folder), "bca");
+  EXPECT_EQ(names(inner), "yx");
+}
+
 TEST_F(TreemapLayout, ThinChildKeepsOldGeometryAndTheNextUsesTheSameRectangle) {
   // Unsorted on purpose: the tiny child sits between two large ones.
   TDiskTreeMapEntry* root = Flat({1000000, 1, 1000000});
