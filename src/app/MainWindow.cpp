@@ -522,6 +522,10 @@ void TFormMain::BuildFileOperationPanel() {
           [this](int mode, const QString& path) {
             cpanelFileOperation->ShowFileOperationPanel(mode, {path});
           });
+  connect(cpanelFileOperation, &TFileOperationPanel::filesChanged, TreeMapView,
+          &TFormDiskTreeMap::FilesChanged);
+  connect(tsMultiRename, &TFormMultiRename::filesChanged, TreeMapView,
+          &TFormDiskTreeMap::FilesChanged);
 }
 
 void TFormMain::miCopyMoveDeleteFilesClick(QObject* sender) {

@@ -18,6 +18,7 @@
 #include "app/MainWindow.h"
 #include "core/duplicates/CompareCache.h"
 #include "gui/compare/CompareDirectoriesPage.h"
+#include "gui/fileops/FileOperationPanel.h"
 #include "gui/tools/CompareFilesPage.h"
 #include "gui/treemap/DiskTreeMapView.h"
 #include "gui/widgets/FadingPopup.h"
@@ -132,6 +133,43 @@ TEST(MainWindowTest, RescanFromTheFileMenuShowsAChangedFolder) {
   EXPECT_EQ(f.Window->Core().Tree.Root()->SizeTotal, 120);
   for (const char* name : {"miScanFolder", "miOpenSnapshot", "miSaveSnapshot", "miQuit", "miAbout"})
     EXPECT_NE(f.Window->findChild<QAction*>(name), nullptr) << name;
+}
+
+// Without the monitor, what the window's own file operations change still reaches the tree.
+TEST(MainWindowTest, FileOperationsUpdateTheTreeWithoutTheMonitor) {
+  TTempDir dir;
+  dir.File("data/a", 100);
+  dir.File("data/sub/b", 50);
+  TWindowFixture f(dir, {dir / "data"});
+  f.ShowAndWaitUntilInitialized();
+  ASSERT_FALSE(f.Window->DiskTreeMap()->cbMonitorChanges->isChecked());
+  TTreeModel& tree = f.Window->Core().Tree;
+  const auto child = [&](TDiskTreeMapEntry* folder, std::string_view name) -> TDiskTreeMapEntry* {
+    for (TDiskTreeMapEntry* e : folder->ChildrenEntries)
+      if (name == e->Name) return e;
+    return nullptr;
+  };
+  TFileOperationPanel& panel = *f.Window->cpanelFileOperation;
+  panel.Confirm = [](const QString&) { return true; };
+  panel.PermanentDeletionWanted = [] { return true; };
+
+  panel.ShowFileOperationPanel(TFileOperationPanel::kDelete, {QString::fromStdString(dir / "data/sub/b")});
+  panel.bDeleteSelectedClick();
+  {
+    std::lock_guard lock(tree.TreeLock);
+    EXPECT_EQ(tree.Root()->SizeTotal, 100);
+    ASSERT_NE(child(tree.Root(), "sub"), nullptr);
+    EXPECT_EQ(child(child(tree.Root(), "sub"), "b"), nullptr);
+  }
+
+  panel.ShowFileOperationPanel(TFileOperationPanel::kCopy, {QString::fromStdString(dir / "data/a")});
+  panel.edDestinationDirectory->setText(QString::fromStdString(dir / "data/sub"));
+  panel.ActionCopyFilesExecute();
+  std::lock_guard lock(tree.TreeLock);
+  EXPECT_EQ(tree.Root()->SizeTotal, 200);
+  TDiskTreeMapEntry* copy = child(child(tree.Root(), "sub"), "a");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->SizeTotal, 100);
 }
 
 TEST(MainWindowTest, PauseResumeCancelAndTheOperationGuard) {

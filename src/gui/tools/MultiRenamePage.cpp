@@ -254,6 +254,7 @@ void TFormMultiRename::bRename2Click() {
   ShowQueue(edRenameQueue);
   Host.Core().UI.ShowMessage(IntToStrN(renamed) + " files processed");
   cpanelRenameToBeRenamed->hide();
+  if (renamed > 0) emit filesChanged({edRenameDirectory->text().trimmed()});
 }
 
 }  // namespace tarnfox

@@ -51,6 +51,10 @@ class TFormMultiRename : public QWidget {
   QFrame* cpanelRenameToBeRenamed;
   QPlainTextEdit* edRenameQueue2;
 
+ signals:
+  // Files of these folders were renamed.
+  void filesChanged(const QStringList& folders);
+
  private:
   QWidget* BuildFolderRow();
   QWidget* BuildEditTools();

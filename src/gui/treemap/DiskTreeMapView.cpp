@@ -144,6 +144,8 @@ TFormDiskTreeMap::TFormDiskTreeMap(IViewHost& host, QWidget* parent)
   connect(cbMonitorChanges, &QCheckBox::toggled, Monitor, &TTreemapMonitor::SetActive);
   body->addWidget(panelDebug);
   Search = new TTreemapSearchPanel(Host, *Layout, *imageDiskTreemap, this, area, searchBar);
+  // Changes applied by the monitor may add or remove hits.
+  connect(Monitor, &TTreemapMonitor::treeChangedByMonitor, this, [this] { Search->Rerun(); });
   panelNavigation = new TFrameNavTool(core, *Layout, *imageDiskTreemap);
   panelNavigation->UpdateScrollbars = [this] { DiskTreeMap_UpdateScrollbars(); };
   panelNavigation->ShowTreemapSheet = [this] {
@@ -397,6 +399,10 @@ bool TFormDiskTreeMap::TScanRefresh::Timed(TFormPleaseWait* progress,
     return false;
   }
   return true;
+}
+
+void TFormDiskTreeMap::FilesChanged(const QStringList& folders) {
+  for (const QString& folder : folders) Monitor->SyncExistingFolder(folder.toStdString());
 }
 
 }  // namespace tarnfox

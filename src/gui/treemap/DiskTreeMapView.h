@@ -70,6 +70,9 @@ class TFormDiskTreeMap : public QWidget {
   // Change monitoring after a folder scan; its treeChangedByMonitor signal tells when the
   // tree was changed (and relaid out), its entryRemoving when entries are about to go.
   TTreemapMonitor* Monitor = nullptr;
+  // Files of these folders were created, changed or removed by Tarnfox itself (a copy, move,
+  // deletion or rename): the tree is brought in line with them unless the monitor sees them.
+  void FilesChanged(const QStringList& folders);
 
   // Hooks for the views that follow the scan. Each runs on the GUI thread; the periodic ones
   // run under the tree lock. Unset hooks do nothing.
