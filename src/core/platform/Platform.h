@@ -100,6 +100,9 @@ class TSequentialFile : public TReadableFile {
  public:
   // What the open file is now (it may have been changed since it was opened).
   virtual TStatus GetState(TFileState* state) = 0;
+  // Moves the read position to `offset` bytes from the start, so that a file read in several
+  // openings is still read only once. This fallback reads and drops the bytes before it.
+  virtual TStatus SeekTo(int64_t offset);
 };
 
 class TWritableFile {
@@ -199,6 +202,8 @@ class TPlatform {
                                         std::unique_ptr<TSequentialFile>* file, TFileState* state);
   // Identity, kind, size and last-write time of what the path names, following links.
   virtual TStatus GetFileState(const std::string& path, TFileState* state);
+  // How many files this process may hold open at once (the soft descriptor limit).
+  virtual int OpenFileLimit();
 
   // Free bytes of the file system holding the path (all of them, not the caller's quota).
   virtual std::optional<int64_t> FreeBytes(const std::string& path) = 0;
@@ -299,6 +304,7 @@ class TPlatformWrapper : public TPlatform {
   TStatus GetFileState(const std::string& path, TFileState* state) override {
     return Target.GetFileState(path, state);
   }
+  int OpenFileLimit() override { return Target.OpenFileLimit(); }
   std::optional<int64_t> FreeBytes(const std::string& path) override {
     return Target.FreeBytes(path);
   }
