@@ -11,6 +11,11 @@ namespace {
 constexpr size_t kMaxBlock = size_t{4} << 20;
 constexpr size_t kMinBlock = 4096;
 constexpr size_t kMinRoundPiece = 512;
+// The first block is small: most files of one size that differ do so near their start, and a
+// file dropped after its first block has cost one small read. Later blocks double in size.
+constexpr size_t kFirstBlock = 16384;
+// Up to this many files are split by comparing with one member at a time, beyond by sorting.
+constexpr size_t kFewMembers = 8;
 // Descriptors left to the rest of the program (settings, the cache, other workers).
 constexpr int kSpareDescriptors = 64;
 
@@ -76,6 +81,14 @@ bool TContentClasses::Classify(const std::vector<TFile>& files, int64_t size,
   return true;
 }
 
+unsigned char* TContentClasses::Scratch(size_t size) {
+  if (size > ScratchSize) {
+    ScratchBuffer = std::make_unique_for_overwrite<unsigned char[]>(size);
+    ScratchSize = size;
+  }
+  return ScratchBuffer.get();
+}
+
 TStatus TContentClasses::Open(int index, std::unique_ptr<TSequentialFile>* file) {
   const TFile& f = (*Files)[static_cast<size_t>(index)];
   TFileState opened;
@@ -105,15 +118,18 @@ void TContentClasses::ReadInStep(const TClass& c) {
   }
   std::vector<std::vector<int>> parts;
   if (opened.size() >= 2) parts.push_back(std::move(opened));
-  std::vector<unsigned char> slots(n * block);
+  unsigned char* const slots =
+      Scratch(n * static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(block), Size)));
   int64_t offset = c.Offset;
+  size_t step = std::min(kFirstBlock, block);
   while (!parts.empty() && offset < Size) {
     if (Control.WaitWhilePaused()) {
       Cancelled = true;
       return;
     }
-    const size_t want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(block),
+    const size_t want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(step),
                                                               Size - offset));
+    step = std::min(step * 2, block);
     std::vector<std::vector<int>> next;
     std::vector<int> readSlots;
     for (std::vector<int>& part : parts) {
@@ -123,7 +139,7 @@ void TContentClasses::ReadInStep(const TClass& c) {
         const int slot = slotOf[static_cast<size_t>(m)];
         const size_t at = static_cast<size_t>(slot);
         size_t got = 0;
-        const TStatus s = ReadFull(*open[at], slots.data() + at * block, want, &got);
+        const TStatus s = ReadFull(*open[at], slots + at * want, want, &got);
         BytesRead += static_cast<int64_t>(got);
         if (!s.ok() || got != want) {
           open[at].reset();
@@ -133,7 +149,7 @@ void TContentClasses::ReadInStep(const TClass& c) {
         readable.push_back(slot);
       }
       readSlots.insert(readSlots.end(), readable.begin(), readable.end());
-      for (std::vector<int>& same : SplitByBytes(readable, slots.data(), block, want))
+      for (std::vector<int>& same : SplitByBytes(readable, slots, want, want))
         next.push_back(std::move(same));
     }
     // Files left alone are closed now: no descriptor is held for a file already decided.
@@ -148,8 +164,16 @@ void TContentClasses::ReadInStep(const TClass& c) {
     parts = std::move(next);
     if (OnProgress) OnProgress(BytesRead);
   }
-  open.clear();
-  for (std::vector<int>& part : parts) Finish(std::move(part));
+  for (std::vector<int>& part : parts) {
+    std::vector<TFileState> now;
+    for (const int m : part) {
+      TFileState state;
+      if (!open[static_cast<size_t>(slotOf[static_cast<size_t>(m)])]->GetState(&state).ok())
+        state = TFileState();
+      now.push_back(state);
+    }
+    Finish(std::move(part), &now);
+  }
 }
 
 void TContentClasses::ReadInRounds(const TClass& c) {
@@ -157,7 +181,7 @@ void TContentClasses::ReadInRounds(const TClass& c) {
   const size_t piece = static_cast<size_t>(std::min<int64_t>(
       Size - c.Offset,
       static_cast<int64_t>(std::clamp(MemoryBudget / n, kMinRoundPiece, kMaxBlock))));
-  std::vector<unsigned char> slots(n * piece);
+  unsigned char* const slots = Scratch(n * piece);
   std::vector<int> readable;
   const size_t perRound = static_cast<size_t>(std::max(MaxOpenFiles, 2));
   for (size_t first = 0; first < n; first += perRound) {
@@ -174,7 +198,7 @@ void TContentClasses::ReadInRounds(const TClass& c) {
       std::unique_ptr<TSequentialFile>& file = open[i - first];
       size_t got = 0;
       bool ok = Open(m, &file).ok() && (c.Offset == 0 || file->SeekTo(c.Offset).ok());
-      ok = ok && ReadFull(*file, slots.data() + i * piece, piece, &got).ok() && got == piece;
+      ok = ok && ReadFull(*file, slots + i * piece, piece, &got).ok() && got == piece;
       BytesRead += static_cast<int64_t>(got);
       file.reset();
       if (ok) {
@@ -185,7 +209,7 @@ void TContentClasses::ReadInRounds(const TClass& c) {
     }
     if (OnProgress) OnProgress(BytesRead);
   }
-  for (std::vector<int>& same : SplitByBytes(readable, slots.data(), piece, piece)) {
+  for (std::vector<int>& same : SplitByBytes(readable, slots, piece, piece)) {
     for (int& slot : same) slot = c.Members[static_cast<size_t>(slot)];
     Continue(std::move(same), c.Offset + static_cast<int64_t>(piece));
   }
@@ -195,10 +219,23 @@ std::vector<std::vector<int>> TContentClasses::SplitByBytes(std::vector<int> mem
                                                             const unsigned char* slots,
                                                             size_t slotSize, size_t count) const {
   auto bytes = [&](int slot) { return slots + static_cast<size_t>(slot) * slotSize; };
+  std::vector<std::vector<int>> parts;
+  if (members.size() <= kFewMembers) {
+    // Each member against the first of the rest: a class of copies costs one memcmp per
+    // member, where sorting would compare each twice.
+    while (members.size() >= 2) {
+      std::vector<int> same{members[0]}, rest;
+      for (size_t i = 1; i < members.size(); ++i)
+        (std::memcmp(bytes(members[0]), bytes(members[i]), count) == 0 ? same : rest)
+            .push_back(members[i]);
+      if (same.size() >= 2) parts.push_back(std::move(same));
+      members = std::move(rest);
+    }
+    return parts;
+  }
   std::stable_sort(members.begin(), members.end(), [&](int a, int b) {
     return std::memcmp(bytes(a), bytes(b), count) < 0;
   });
-  std::vector<std::vector<int>> parts;
   for (size_t i = 0; i < members.size();) {
     size_t j = i + 1;
     while (j < members.size() && std::memcmp(bytes(members[i]), bytes(members[j]), count) == 0)
@@ -221,14 +258,16 @@ void TContentClasses::Continue(std::vector<int> members, int64_t offset) {
   Work.push_back(std::move(next));
 }
 
-void TContentClasses::Finish(std::vector<int> members) {
+void TContentClasses::Finish(std::vector<int> members, const std::vector<TFileState>* states) {
   // A file written to while it was read may have been read half old, half new: it must still
   // be the file it was when listed.
   std::vector<int> unchanged;
-  for (const int m : members) {
+  for (size_t k = 0; k < members.size(); ++k) {
+    const int m = members[k];
     const TFile& f = (*Files)[static_cast<size_t>(m)];
     TFileState now;
-    if (Platform.GetFileState(f.Path, &now).ok() && SameState(now, f.Expected)) {
+    const bool known = states ? (now = (*states)[k], true) : Platform.GetFileState(f.Path, &now).ok();
+    if (known && SameState(now, f.Expected)) {
       unchanged.push_back(m);
     } else {
       Fail(m);

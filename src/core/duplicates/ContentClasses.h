@@ -64,9 +64,13 @@ class TContentClasses {
                                              size_t slotSize, size_t count) const;
   // Goes on with a part that agrees up to `offset`: finished at the end of the files.
   void Continue(std::vector<int> members, int64_t offset);
-  void Finish(std::vector<int> members);
+  // Keeps the members that are still the files they were; `states` (one per member, from the
+  // open files) spares looking them up by name.
+  void Finish(std::vector<int> members, const std::vector<TFileState>* states = nullptr);
   TStatus Open(int index, std::unique_ptr<TSequentialFile>* file);
   void Fail(int index) { Failed.push_back(index); }
+  // The blocks' memory, kept from one class to the next: `size` bytes, contents undefined.
+  unsigned char* Scratch(size_t size);
 
   TPlatform& Platform;
   TScanControl& Control;
@@ -77,6 +81,8 @@ class TContentClasses {
   std::vector<int> Failed;
   int Read = 0;
   bool Cancelled = false;
+  std::unique_ptr<unsigned char[]> ScratchBuffer;
+  size_t ScratchSize = 0;
 };
 
 }  // namespace tarnfox

@@ -35,6 +35,10 @@ class TFileEntryDuplicates {
   std::string Checksum;
   bool Processed = false;  // scratch mark of the search and of the view rebuild
   int32_t DuplicateGroupId = 0;  // 0: in no group; groups count up from 1001
+  // What the listing saw of the file (inode 0 for an entry read from a file); a search right
+  // after the listing takes it instead of asking the file system again.
+  TFileIdentity ListedIdentity;
+  TFileTime ListedTime;
 
   // Path joined with FileName, a "/" put between them when Path does not end with one.
   std::string FullFileName() const;

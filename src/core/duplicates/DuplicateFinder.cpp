@@ -75,6 +75,7 @@ TDuplicateFinder::TDuplicateFinder(TPlatform& platform, TScanControl& control, I
     : Platform(platform), Control(control), UI(ui), Cache(cache), Classes(platform, control) {}
 
 void TDuplicateFinder::ClearResults() {
+  ListingFresh = false;
   duplicateFilesLVItems.clear();
   LvItems.clear();
   DuplicateFiles.clear();
@@ -128,15 +129,18 @@ bool TDuplicateFinder::CollectFiles(const TDuplicateCollectOptions& options) {
         if (!list) continue;
         for (const auto& file : *list) {
           auto entry = std::make_unique<TFileEntryDuplicates>();
-          entry->FileName = file->FileName;
-          entry->Path = file->Path;
+          entry->FileName = std::move(file->FileName);
+          entry->Path = std::move(file->Path);
           entry->Size = file->Size;
           entry->DateM = file->DateM;
+          entry->ListedIdentity = file->Identity;
+          entry->ListedTime = file->LastWriteTime;
           DuplicateFiles.push_back(std::move(entry));
         }
       }
       if (!SettingsFolder.empty())
         if (TStatus s = SaveFilesList(); !s.ok()) UI.AddErrorLine(s.Message());
+      ListingFresh = true;
     }
   }
   for (const auto& entry : DuplicateFiles) duplicateFilesLVItems.push_back(entry.get());
@@ -167,6 +171,9 @@ bool TDuplicateFinder::FindDuplicates() {
   UI.PopupMsg("Thorough comparison started");
   Control.SetThreadStatusA("Processing");
 
+  // Files change: what the listing saw stands in for asking again only right after it.
+  const bool useListing = ListingFresh;
+  ListingFresh = false;
   const int64_t bytesBefore = Classes.BytesRead;
   Classes.OnProgress = [&](int64_t bytes) { BytesRead = bytes - bytesBefore; };
   TCacheIndex index;
@@ -181,7 +188,7 @@ bool TDuplicateFinder::FindDuplicates() {
     if (Control.WaitWhilePaused()) {
       cancelled = true;
     } else if (size != 0) {
-      cancelled = !FindInBucket(first, end, index);
+      cancelled = !FindInBucket(first, end, index, useListing);
     }
     if (OnProgress) OnProgress(static_cast<int>(end), static_cast<int>(n));
     first = end;
@@ -196,7 +203,8 @@ bool TDuplicateFinder::FindDuplicates() {
   return true;
 }
 
-bool TDuplicateFinder::FindInBucket(size_t first, size_t end, TCacheIndex& index) {
+bool TDuplicateFinder::FindInBucket(size_t first, size_t end, TCacheIndex& index,
+                                    bool useListing) {
   const int64_t size = duplicateFilesLVItems[first]->Size;
   // The candidates: the files of this size as they are now, each file once.
   struct TCandidate {
@@ -208,8 +216,15 @@ bool TDuplicateFinder::FindInBucket(size_t first, size_t end, TCacheIndex& index
   std::vector<TCandidate> candidates;
   std::unordered_set<TFileIdentity, TIdentityHash> seen;
   for (size_t i = first; i < end; ++i) {
-    TCandidate c{i, duplicateFilesLVItems[i]->FullFileName(), {}, {}};
-    if (!Platform.GetFileState(c.Name, &c.State).ok() || !c.State.IsRegularFile ||
+    const TFileEntryDuplicates& e = *duplicateFilesLVItems[i];
+    TCandidate c{i, e.FullFileName(), {}, {}};
+    if (useListing && e.ListedIdentity.Inode != 0) {
+      // A link listed as itself no longer matches once opened, and so is never grouped.
+      c.State = {e.ListedIdentity, true, false, e.Size, e.ListedTime};
+    } else if (!Platform.GetFileState(c.Name, &c.State).ok()) {
+      continue;
+    }
+    if (!c.State.IsRegularFile ||
         c.State.Size != size || !seen.insert(c.State.Identity).second)
       continue;
     candidates.push_back(std::move(c));

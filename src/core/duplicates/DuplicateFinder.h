@@ -111,7 +111,7 @@ class TDuplicateFinder {
 
  private:
   struct TCacheIndex;
-  bool FindInBucket(size_t first, size_t end, TCacheIndex& index);
+  bool FindInBucket(size_t first, size_t end, TCacheIndex& index, bool useListing);
   void AddGroupRows(const std::vector<TFileEntryDuplicates*>& members,
                     const std::vector<int64_t>& sizesNow);
   void SetKeysOfLoneEntries(size_t first, size_t end, const std::vector<int>& groupFirst);
@@ -124,6 +124,7 @@ class TDuplicateFinder {
   TCompareCache* Cache;
   TContentClasses Classes;
   int32_t GroupCounter = 1000;
+  bool ListingFresh = false;  // the entries come from a listing no search has used yet
   int64_t UniqueFiles = 0, UniqueSize = 0, TotalSize = 0;
 };
 

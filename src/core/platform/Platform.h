@@ -57,6 +57,8 @@ struct TListingItem {
   int64_t Size = 0;            // apparent size of the item itself; links are never followed
   TFileTime CreationTime;      // birth time where the file system has one, else LastWriteTime
   TFileTime LastWriteTime;
+  uint64_t Device = 0;  // of the item itself, as TFileIdentity counts it (0 where not known)
+  uint64_t Inode = 0;
 };
 
 // What the file system says of a path itself, a final link not followed.

@@ -333,6 +333,17 @@ std::string Inflate(const std::string& compressed) {
   return out;
 }
 
+TFileEntryDuplicates Entry(std::string name, std::string path, int64_t size, TDateTime date,
+                           int32_t groupId) {
+  TFileEntryDuplicates e;
+  e.FileName = std::move(name);
+  e.Path = std::move(path);
+  e.Size = size;
+  e.DateM = date;
+  e.DuplicateGroupId = groupId;
+  return e;
+}
+
 TEST(DuplicateSessions, StemsFollowTheFolderListText) {
   const std::pair<std::string, std::string> cases[] = {
       {"C:\\Music;D:\\Backup\\Music", "tarnfox_cache_C_Music_D_Backup_Music"},
@@ -352,10 +363,9 @@ TEST(DuplicateSessions, FilesAreZlibStreamsOfBomAndCrLfLinesThatReadBack) {
   TRecordingUserInterface ui;
   TDateTime when = 0;
   ASSERT_TRUE(EncodeDateTime({2024, 2, 29, 13, 5, 9, 87}, &when));
-  TFileEntryDuplicates a, b, c;
-  a = {"a b.txt", "/x/", 4096, when, "", false, 1001};
-  b = {"pipe|new\nline", "/y z/", 4096, when, "", false, 1001};
-  c = {"lone", "/x/", 10, when, "", false, 0};
+  const TFileEntryDuplicates a = Entry("a b.txt", "/x/", 4096, when, 1001);
+  const TFileEntryDuplicates b = Entry("pipe|new\nline", "/y z/", 4096, when, 1001);
+  const TFileEntryDuplicates c = Entry("lone", "/x/", 10, when, 0);
   const std::vector<const TFileEntryDuplicates*> entries{&a, &b, &c};
   const std::string list = dir / "s.filelist", results = dir / "s.results";
   ASSERT_TRUE(SaveFilesList(platform, list, entries).ok());
@@ -400,11 +410,11 @@ TEST(DuplicateSessions, FilesAreZlibStreamsOfBomAndCrLfLinesThatReadBack) {
 }
 
 TEST(DuplicateSessions, SortSizesAndUnits) {
-  TFileEntryDuplicates big{"b", "/z/", 10, 0, "", false, 0};
-  TFileEntryDuplicates inA{"B", "/a/", 5, 0, "", false, 0};
-  TFileEntryDuplicates inA2{"a", "/a/", 5, 0, "", false, 0};
-  TFileEntryDuplicates inAB{"a", "/a b/", 5, 0, "", false, 0};
-  TFileEntryDuplicates inASub{"a", "/a/c/", 5, 0, "", false, 0};
+  TFileEntryDuplicates big = Entry("b", "/z/", 10, 0, 0);
+  TFileEntryDuplicates inA = Entry("B", "/a/", 5, 0, 0);
+  TFileEntryDuplicates inA2 = Entry("a", "/a/", 5, 0, 0);
+  TFileEntryDuplicates inAB = Entry("a", "/a b/", 5, 0, 0);
+  TFileEntryDuplicates inASub = Entry("a", "/a/c/", 5, 0, 0);
   std::vector<TFileEntryDuplicates*> items{&inASub, &inAB, &inA, &big, &inA2};
   std::stable_sort(items.begin(), items.end(), [](auto* x, auto* y) {
     return DuplicateFilesLV_SortBySize(x, y) < 0;
