@@ -8,7 +8,9 @@ namespace tarnfox {
 
 namespace {
 
-constexpr size_t kMaxBlock = size_t{4} << 20;
+// Blocks of all the files of a class stay in the processor's cache between their read and their
+// comparison; larger ones would make memcmp read them back from memory.
+constexpr size_t kMaxBlock = size_t{256} << 10;
 constexpr size_t kMinBlock = 4096;
 constexpr size_t kMinRoundPiece = 512;
 // The first block is small: most files of one size that differ do so near their start, and a
