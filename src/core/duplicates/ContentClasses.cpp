@@ -268,8 +268,12 @@ void TContentClasses::Finish(std::vector<int> members, const std::vector<TFileSt
     const int m = members[k];
     const TFile& f = (*Files)[static_cast<size_t>(m)];
     TFileState now;
-    const bool known = states ? (now = (*states)[k], true) : Platform.GetFileState(f.Path, &now).ok();
-    if (known && SameState(now, f.Expected)) {
+    if (states) {
+      now = (*states)[k];
+    } else if (!Platform.GetFileState(f.Path, &now).ok()) {
+      now = TFileState();  // matches no file
+    }
+    if (SameState(now, f.Expected)) {
       unchanged.push_back(m);
     } else {
       Fail(m);

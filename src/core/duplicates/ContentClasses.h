@@ -1,7 +1,7 @@
 // Splits files of one size into classes of byte-identical contents without comparing them in
-// pairs. All files of a class are read block by block in step; after each block the class is
-// split by the blocks' bytes (sorted with memcmp, no hash), and a file left alone in its part is
-// dropped at once and read no further. Every byte of every file is read at most once, so a set
+// pairs. All files of a class are read block by block in step (a small first block, then
+// doubling ones); after each block the class is split by the blocks' bytes (memcmp, no hash),
+// and a file left alone in its part is dropped at once and read no further. Every byte of every file is read at most once, so a set
 // of k files of one size costs k reads, not k²/2 comparisons.
 //
 // At most MaxOpenFiles files are open at a time. A class larger than that is split in rounds:
