@@ -1,7 +1,6 @@
 #include "core/duplicates/DuplicateFinder.h"
 
 #include <algorithm>
-#include <climits>
 #include <numeric>
 #include <unordered_map>
 #include <unordered_set>
@@ -127,16 +126,23 @@ bool TDuplicateFinder::CollectFiles(const TDuplicateCollectOptions& options) {
     } else {
       for (const auto& list : scanned) {
         if (!list) continue;
-        for (const auto& file : *list) {
+        // From the end, each listed file freed as soon as its entry is made: a million files
+        // are never held twice.
+        const size_t firstOfList = DuplicateFiles.size();
+        for (int i = list->Count() - 1; i >= 0; --i) {
+          TFileType& file = *(*list)[i];
           auto entry = std::make_unique<TFileEntryDuplicates>();
-          entry->FileName = std::move(file->FileName);
-          entry->Path = std::move(file->Path);
-          entry->Size = file->Size;
-          entry->DateM = file->DateM;
-          entry->ListedIdentity = file->Identity;
-          entry->ListedTime = file->LastWriteTime;
+          entry->FileName = std::move(file.FileName);
+          entry->Path = std::move(file.Path);
+          entry->Size = file.Size;
+          entry->DateM = file.DateM;
+          entry->ListedIdentity = file.Identity;
+          entry->ListedTime = file.LastWriteTime;
           DuplicateFiles.push_back(std::move(entry));
+          list->Delete(i);
         }
+        std::reverse(DuplicateFiles.begin() + static_cast<ptrdiff_t>(firstOfList),
+                     DuplicateFiles.end());
       }
       if (!SettingsFolder.empty())
         if (TStatus s = SaveFilesList(); !s.ok()) UI.AddErrorLine(s.Message());
@@ -164,6 +170,7 @@ bool TDuplicateFinder::FindDuplicates() {
   for (TFileEntryDuplicates* e : duplicateFilesLVItems) {
     e->Processed = false;
     e->DuplicateGroupId = 0;
+    e->Checksum.clear();
   }
   GroupCounter = kFirstDuplicateGroupId - 1;
   UniqueFiles = UniqueSize = TotalSize = 0;
@@ -229,11 +236,7 @@ bool TDuplicateFinder::FindInBucket(size_t first, size_t end, TCacheIndex& index
       continue;
     candidates.push_back(std::move(c));
   }
-  std::vector<int> groupFirst(end - first, INT_MAX);
-  if (candidates.size() < 2) {
-    SetKeysOfLoneEntries(first, end, groupFirst);
-    return true;
-  }
+  if (candidates.size() < 2) return true;
   const size_t count = candidates.size();
 
   // What the cache knows: sets of files known identical, and whether every two sets are known
@@ -346,12 +349,9 @@ bool TDuplicateFinder::FindInBucket(size_t first, size_t end, TCacheIndex& index
       const TCandidate& cand = candidates[static_cast<size_t>(c)];
       members.push_back(duplicateFilesLVItems[cand.Position]);
       sizesNow.push_back(cand.State.Size);
-      groupFirst[cand.Position - first] =
-          static_cast<int>(candidates[static_cast<size_t>(g.front())].Position - first);
     }
     AddGroupRows(members, sizesNow);
   }
-  SetKeysOfLoneEntries(first, end, groupFirst);
   return true;
 }
 
@@ -370,20 +370,6 @@ void TDuplicateFinder::AddGroupRows(const std::vector<TFileEntryDuplicates*>& me
   }
   ++UniqueFiles;
   UniqueSize += sizesNow[0];
-}
-
-void TDuplicateFinder::SetKeysOfLoneEntries(size_t first, size_t end,
-                                            const std::vector<int>& groupFirst) {
-  // A file in no group keeps the key a pairwise search leaves it: its own, when at its turn a
-  // later file of its size was still unclaimed (a member of a group whose first member comes
-  // after it, or in no group), else none.
-  int laterUnclaimed = -1;  // the largest group-first position of the files after the current
-  for (size_t i = end; i-- > first;) {
-    TFileEntryDuplicates* e = duplicateFilesLVItems[i];
-    const int at = static_cast<int>(i - first);
-    if (e->DuplicateGroupId == 0) e->Checksum = laterUnclaimed > at ? GroupKey(*e) : "";
-    laterUnclaimed = std::max(laterUnclaimed, groupFirst[static_cast<size_t>(at)]);
-  }
 }
 
 int64_t TDuplicateFinder::SizeNow(const TFileEntryDuplicates& entry) {

@@ -114,7 +114,6 @@ class TDuplicateFinder {
   bool FindInBucket(size_t first, size_t end, TCacheIndex& index, bool useListing);
   void AddGroupRows(const std::vector<TFileEntryDuplicates*>& members,
                     const std::vector<int64_t>& sizesNow);
-  void SetKeysOfLoneEntries(size_t first, size_t end, const std::vector<int>& groupFirst);
   // The file's size on the disk now; 0 when it cannot be read.
   int64_t SizeNow(const TFileEntryDuplicates& entry);
 
