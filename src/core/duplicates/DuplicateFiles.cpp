@@ -142,20 +142,20 @@ TStatus LoadEntries(TPlatform& platform, IUserInterface& ui, const std::string& 
       continue;
     }
     const std::vector<std::string_view> fields = SplitFields(line);
-    auto entry = std::make_unique<TFileEntryDuplicates>();
+    TFileEntryDuplicates entry;
     int64_t groupId = 0;
-    const bool ok = fields.size() >= fieldCount && ParseInt64(fields[2], &entry->Size) &&
-                    ParseDateM(fields[3], &entry->DateM) &&
+    const bool ok = fields.size() >= fieldCount && ParseInt64(fields[2], &entry.Size) &&
+                    ParseDateM(fields[3], &entry.DateM) &&
                     (!withGroups || (ParseInt64(fields[4], &groupId) && groupId > 0 &&
                                      groupId <= INT32_MAX));
     if (!ok)
       return TStatus::Error("Line " + std::to_string(text.LineNumber()) + " of " + fileName +
                             " cannot be read: " + std::string(line));
-    entry->FileName = UnescapeSnapshotName(fields[0]);
-    entry->Path = UnescapeSnapshotName(fields[1]);
+    entry.FileName = UnescapeSnapshotName(fields[0]);
+    entry.Path = UnescapeSnapshotName(fields[1]);
     if (withGroups) {
-      entry->DuplicateGroupId = static_cast<int32_t>(groupId);
-      entry->Checksum = std::to_string(groupId);
+      entry.DuplicateGroupId = static_cast<int32_t>(groupId);
+      entry.Checksum = std::to_string(groupId);
     }
     entries->push_back(std::move(entry));
   }

@@ -44,7 +44,9 @@ class TFileEntryDuplicates {
   std::string FullFileName() const;
 };
 
-using TDuplicateEntries = std::vector<std::unique_ptr<TFileEntryDuplicates>>;
+// The entries themselves, side by side: a million of them cost no million allocations. A
+// pointer to an entry stays valid until the list is replaced or grows.
+using TDuplicateEntries = std::vector<TFileEntryDuplicates>;
 
 inline constexpr int32_t kFirstDuplicateGroupId = 1001;
 

@@ -15,7 +15,7 @@ namespace {
 
 // Beyond this many distinct contents in one size, the pairs known to differ are neither
 // recorded nor looked up: their number grows with the square of the count.
-constexpr size_t kMostContentsRecordedApart = 32;
+constexpr size_t kMostContentsRecordedApart = 16;
 
 struct TIdentityHash {
   size_t operator()(const TFileIdentity& id) const {
@@ -85,10 +85,46 @@ void TDuplicateFinder::ClearResults() {
 }
 
 void TDuplicateFinder::SortBySize() {
-  std::stable_sort(duplicateFilesLVItems.begin(), duplicateFilesLVItems.end(),
-                   [](const TFileEntryDuplicates* a, const TFileEntryDuplicates* b) {
-                     return DuplicateFilesLV_SortBySize(a, b) < 0;
-                   });
+  // DuplicateFilesLV_SortBySize's order, with each folder compared once: the folders are
+  // ranked first (a million files lie in far fewer folders), so that sorting the files
+  // compares numbers where it would compare paths component by component.
+  std::unordered_map<std::string_view, size_t> folderIndex;
+  std::vector<std::string_view> folders;
+  for (const TFileEntryDuplicates* e : duplicateFilesLVItems)
+    if (folderIndex.emplace(e->Path, folders.size()).second) folders.push_back(e->Path);
+  std::vector<size_t> order(folders.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    if (int c = CompareDirectories101_with_CompareText(folders[a], folders[b]); c != 0)
+      return c < 0;
+    return CompareNamesCIThenBytes(folders[a], folders[b]) < 0;
+  });
+  // Per folder: its rank among folders that differ ignoring case, and among all.
+  std::vector<std::pair<int, int>> rank(folders.size());
+  int caseless = 0;
+  for (size_t k = 0; k < order.size(); ++k) {
+    if (k > 0 && CompareDirectories101_with_CompareText(folders[order[k - 1]], folders[order[k]]))
+      ++caseless;
+    rank[order[k]] = {caseless, static_cast<int>(k)};
+  }
+  struct TKeyed {
+    TFileEntryDuplicates* Entry;
+    std::pair<int, int> Folder;
+  };
+  std::vector<TKeyed> keyed;
+  keyed.reserve(duplicateFilesLVItems.size());
+  for (TFileEntryDuplicates* e : duplicateFilesLVItems)
+    keyed.push_back({e, rank[folderIndex.find(e->Path)->second]});
+  std::stable_sort(keyed.begin(), keyed.end(), [](const TKeyed& x, const TKeyed& y) {
+    const TFileEntryDuplicates& a = *x.Entry;
+    const TFileEntryDuplicates& b = *y.Entry;
+    if (a.Size != b.Size) return a.Size > b.Size;
+    if (x.Folder.first != y.Folder.first) return x.Folder.first < y.Folder.first;
+    if (int c = CompareStringCI_101(a.FileName, b.FileName); c != 0) return c < 0;
+    if (x.Folder.second != y.Folder.second) return x.Folder.second < y.Folder.second;
+    return CompareNamesCIThenBytes(a.FileName, b.FileName) < 0;
+  });
+  for (size_t i = 0; i < keyed.size(); ++i) duplicateFilesLVItems[i] = keyed[i].Entry;
 }
 
 bool TDuplicateFinder::CollectFiles(const TDuplicateCollectOptions& options) {
@@ -124,32 +160,33 @@ bool TDuplicateFinder::CollectFiles(const TDuplicateCollectOptions& options) {
     if (Control.StopRequested()) {
       collected = false;
     } else {
+      size_t total = 0;
+      for (const auto& list : scanned) total += list ? static_cast<size_t>(list->Count()) : 0;
+      DuplicateFiles.reserve(total);
       for (const auto& list : scanned) {
         if (!list) continue;
-        // From the end, each listed file freed as soon as its entry is made: a million files
+        // From the end, each listed file freed as soon as its entry is filled: a million files
         // are never held twice.
         const size_t firstOfList = DuplicateFiles.size();
+        DuplicateFiles.resize(firstOfList + static_cast<size_t>(list->Count()));
         for (int i = list->Count() - 1; i >= 0; --i) {
           TFileType& file = *(*list)[i];
-          auto entry = std::make_unique<TFileEntryDuplicates>();
-          entry->FileName = std::move(file.FileName);
-          entry->Path = std::move(file.Path);
-          entry->Size = file.Size;
-          entry->DateM = file.DateM;
-          entry->ListedIdentity = file.Identity;
-          entry->ListedTime = file.LastWriteTime;
-          DuplicateFiles.push_back(std::move(entry));
+          TFileEntryDuplicates& entry = DuplicateFiles[firstOfList + static_cast<size_t>(i)];
+          entry.FileName = std::move(file.FileName);
+          entry.Path = std::move(file.Path);
+          entry.Size = file.Size;
+          entry.DateM = file.DateM;
+          entry.ListedIdentity = file.Identity;
+          entry.ListedTime = file.LastWriteTime;
           list->Delete(i);
         }
-        std::reverse(DuplicateFiles.begin() + static_cast<ptrdiff_t>(firstOfList),
-                     DuplicateFiles.end());
       }
       if (!SettingsFolder.empty())
         if (TStatus s = SaveFilesList(); !s.ok()) UI.AddErrorLine(s.Message());
       ListingFresh = true;
     }
   }
-  for (const auto& entry : DuplicateFiles) duplicateFilesLVItems.push_back(entry.get());
+  for (TFileEntryDuplicates& entry : DuplicateFiles) duplicateFilesLVItems.push_back(&entry);
   SortBySize();
   Control.SetThreadStatusA("");
   return collected;
@@ -428,7 +465,7 @@ void TDuplicateFinder::RebuildView(const std::string& filterText, bool matchFile
 
 TStatus TDuplicateFinder::SaveFilesList() {
   std::vector<const TFileEntryDuplicates*> entries;
-  for (const auto& e : DuplicateFiles) entries.push_back(e.get());
+  for (const TFileEntryDuplicates& e : DuplicateFiles) entries.push_back(&e);
   return tarnfox::SaveFilesList(Platform, FileListCachePath(SettingsFolder, SessionText), entries);
 }
 
@@ -452,7 +489,7 @@ TStatus TDuplicateFinder::LoadResults() {
       tarnfox::LoadResults(Platform, UI, ResultsCachePath(SettingsFolder, SessionText), &loaded);
   ClearResults();
   DuplicateFiles = std::move(loaded);
-  for (const auto& entry : DuplicateFiles) duplicateFilesLVItems.push_back(entry.get());
+  for (TFileEntryDuplicates& entry : DuplicateFiles) duplicateFilesLVItems.push_back(&entry);
   SortBySize();
   return s;
 }

@@ -387,21 +387,21 @@ TEST(DuplicateSessions, FilesAreZlibStreamsOfBomAndCrLfLinesThatReadBack) {
   TDuplicateEntries loaded;
   ASSERT_TRUE(LoadResults(platform, ui, results, &loaded).ok());
   ASSERT_EQ(loaded.size(), 2u);
-  EXPECT_EQ(loaded[1]->FullFileName(), "/y z/pipe|new\nline");
-  EXPECT_EQ(DateTimeToStrX(loaded[1]->DateM), "2024-02-29 13:05:09.087");
-  EXPECT_EQ(loaded[1]->Checksum, "1001");
+  EXPECT_EQ(loaded[1].FullFileName(), "/y z/pipe|new\nline");
+  EXPECT_EQ(DateTimeToStrX(loaded[1].DateM), "2024-02-29 13:05:09.087");
+  EXPECT_EQ(loaded[1].Checksum, "1001");
   const TStatus listRead = LoadFilesList(platform, ui, list, &loaded);
   ASSERT_TRUE(listRead.ok()) << listRead.Message();
   ASSERT_EQ(loaded.size(), 3u);
-  EXPECT_EQ(loaded[2]->DuplicateGroupId, 0);
-  EXPECT_EQ(loaded[2]->Checksum, "");
+  EXPECT_EQ(loaded[2].DuplicateGroupId, 0);
+  EXPECT_EQ(loaded[2].Checksum, "");
 
   // Plain text is read too; results stop at the first empty line, and a bad line stops the
   // reading with the lines before it kept.
   WriteFileBytes(results, " a | /x/ |5|2024-01-01 00:00:00.000|1002\r\n\r\nb|/x/|5|bad|1\r\n");
   ASSERT_TRUE(LoadResults(platform, ui, results, &loaded).ok());
   ASSERT_EQ(loaded.size(), 1u);
-  EXPECT_EQ(loaded[0]->FullFileName(), "/x/a");
+  EXPECT_EQ(loaded[0].FullFileName(), "/x/a");
   WriteFileBytes(list, "a|/x/|5|2024-01-01 00:00:00.000\r\nb|/x/|five|2024-01-01 00:00:00.000\r\n");
   const TStatus bad = LoadFilesList(platform, ui, list, &loaded);
   EXPECT_FALSE(bad.ok());
@@ -420,6 +420,25 @@ TEST(DuplicateSessions, SortSizesAndUnits) {
     return DuplicateFilesLV_SortBySize(x, y) < 0;
   });
   EXPECT_EQ(items, (std::vector<TFileEntryDuplicates*>{&big, &inA2, &inA, &inASub, &inAB}));
+
+  // The finder's sort, which ranks the folders first, keeps exactly this order, also for
+  // folders and names that differ only in case.
+  TScanControl control;
+  TRecordingUserInterface quiet;
+  TDuplicateFinder finder(TPlatform::Default(), control, quiet, nullptr);
+  const char* folders[] = {"/a/", "/A/", "/a/c/", "/a b/", "/Ab/", "/ab/", "/b/"};
+  const char* names[] = {"x", "X", "y", "é", "É"};
+  std::mt19937 random(3);
+  for (int i = 0; i < 300; ++i)
+    finder.DuplicateFiles.push_back(Entry(names[random() % 5], folders[random() % 7],
+                                          static_cast<int64_t>(random() % 3), 0, 0));
+  for (TFileEntryDuplicates& e : finder.DuplicateFiles) finder.duplicateFilesLVItems.push_back(&e);
+  std::vector<TFileEntryDuplicates*> expected = finder.duplicateFilesLVItems;
+  std::stable_sort(expected.begin(), expected.end(), [](auto* x, auto* y) {
+    return DuplicateFilesLV_SortBySize(x, y) < 0;
+  });
+  finder.SortBySize();
+  EXPECT_EQ(finder.duplicateFilesLVItems, expected);
 
   TRecordingUserInterface ui;
   EXPECT_EQ(DecodeSize("KB", 3, ui), 3072);
