@@ -280,8 +280,9 @@ bool TDuplicateFinder::FindInBucket(size_t first, size_t end, TCacheIndex& index
   // to differ.
   TJoined joined(count);
   bool cacheAnswers = false;
-  if (Cache) {
-    if (!index.Built) index.Build(*Cache);
+  if (Cache && !index.Built) index.Build(*Cache);
+  const bool cacheKnowsSome = Cache && (!index.Identical.empty() || !index.Loose.empty());
+  if (cacheKnowsSome) {
     std::unordered_map<std::string_view, int> byPart;
     for (size_t c = 0; c < count; ++c) {
       TCandidate& cand = candidates[c];
@@ -303,7 +304,8 @@ bool TDuplicateFinder::FindInBucket(size_t first, size_t end, TCacheIndex& index
     if (joined.Root(static_cast<int>(c)) == static_cast<int>(c)) roots.push_back(static_cast<int>(c));
   if (roots.size() == 1) {
     cacheAnswers = true;
-  } else if (Cache && roots.size() <= kMostContentsRecordedApart && !index.Loose.empty()) {
+  } else if (cacheKnowsSome && roots.size() <= kMostContentsRecordedApart &&
+             !index.Loose.empty()) {
     cacheAnswers = true;
     for (size_t a = 0; a < roots.size() && cacheAnswers; ++a)
       for (size_t b = a + 1; b < roots.size() && cacheAnswers; ++b)
