@@ -352,7 +352,10 @@ bool TDuplicateFinder::FindInBucket(size_t first, size_t end, TCacheIndex& index
       if (contents.size() <= kMostContentsRecordedApart)
         for (size_t a = 0; a < contents.size(); ++a)
           for (size_t b = a + 1; b < contents.size(); ++b)
-            Cache->AddCompareCacheLine(name(contents[b]), name(contents[a]), FC_LOOSE_COPY,
+            if (!cacheKnowsSome ||
+                !index.Loose.contains(LooseKey(candidates[static_cast<size_t>(contents[a])].Part,
+                                               candidates[static_cast<size_t>(contents[b])].Part)))
+              Cache->AddCompareCacheLine(name(contents[b]), name(contents[a]), FC_LOOSE_COPY,
                                        time(contents[b]), time(contents[a]));
     }
     ProcessedFromDisk += Classes.ReadCount();

@@ -223,6 +223,9 @@ TEST_F(TFinderFixture, ARerunOverUnchangedFilesReadsNothingAndAChangedFileIsRead
   EXPECT_EQ(platform.Opens.load(), 0);
   EXPECT_EQ(finder->ProcessedFromCache.load(), 6);
   EXPECT_EQ(finder->ProcessedFromDisk.load(), 0);
+  // Nothing was learnt twice: a1 = a2, a1 = a3, and the three near copies differ in pairs.
+  EXPECT_EQ(nextRun.IdenticalCount(), 2);
+  EXPECT_EQ(nextRun.LooseCount(), 3);
 
   // Rewriting a2 with new contents: only that size is read again, and a2 leaves the group.
   Put("r/a2", Bytes(6000, 'z'));
