@@ -110,34 +110,6 @@ TEST_F(TCompareRun, FoldersPrintOneLinePerLeftFileAndRememberThePairs) {
   EXPECT_EQ(run.Out, "IDENTICAL\tsame.txt\n");
 }
 
-TEST_F(TCompareRun, FoldersThatCannotBeCompared) {
-  dir.Dir("L");
-  dir.Symlink("L2", dir / "L");
-  struct Case {
-    std::vector<std::string> arguments;
-    std::string err;
-  };
-  const Case cases[] = {
-      {{"--compare-folders", "missing", "L"}, "Left directory not found: " + dir.Path() + "/missing\n"},
-      {{"--compare-folders", "L", "missing"}, "Right directory not found: " + dir.Path() + "/missing\n"},
-      {{"--compare-folders", "L", "L2"}, "Directories point to the same location\n"},
-      {{"--compare-folders", "L"}, "tarnfox: --compare-folders takes a left and a right folder\n"},
-      {{"--compare-folders", "L", "L2", "--include"}, "tarnfox: --include needs a mask\n"},
-      {{"--compare-folders", "L", "L2", "--fast"}, "tarnfox: unknown option --fast\n"},
-      {{"--compare-files", "a"}, "tarnfox: --compare-files takes two files\n"},
-  };
-  for (const Case& c : cases) {
-    const TRun run = Run(c.arguments);
-    EXPECT_EQ(run.ExitCode, 2) << c.err;
-    EXPECT_EQ(run.Err, c.err);
-    EXPECT_EQ(run.Out, "");
-  }
-  const TRun help = Run({"--help"});
-  EXPECT_NE(help.Out.find("--compare-files FILE1 FILE2"), std::string::npos);
-  EXPECT_NE(help.Out.find("--compare-folders LEFT RIGHT [--include MASK] [--exclude MASK]"),
-            std::string::npos);
-}
-
 TEST_F(TCompareRun, FindDuplicatesPrintsEachGroupThenAnEmptyLine) {
   dir.File("D/near", 5000, 0, 'x');
   testing::OverwriteByte(dir / "D/near", 4999, 'y');
@@ -193,6 +165,34 @@ TEST_F(TCompareRun, FindDuplicatesRefusesWhatItCannotSearch) {
   }
   EXPECT_NE(Run({"--help"}).Out.find("--find-duplicates FOLDER... [--min-size BYTES] "
                                      "[--include MASK] [--exclude MASK]"),
+            std::string::npos);
+}
+
+TEST_F(TCompareRun, FoldersThatCannotBeCompared) {
+  dir.Dir("L");
+  dir.Symlink("L2", dir / "L");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--compare-folders", "missing", "L"}, "Left directory not found: " + dir.Path() + "/missing\n"},
+      {{"--compare-folders", "L", "missing"}, "Right directory not found: " + dir.Path() + "/missing\n"},
+      {{"--compare-folders", "L", "L2"}, "Directories point to the same location\n"},
+      {{"--compare-folders", "L"}, "tarnfox: --compare-folders takes a left and a right folder\n"},
+      {{"--compare-folders", "L", "L2", "--include"}, "tarnfox: --include needs a mask\n"},
+      {{"--compare-folders", "L", "L2", "--fast"}, "tarnfox: unknown option --fast\n"},
+      {{"--compare-files", "a"}, "tarnfox: --compare-files takes two files\n"},
+  };
+  for (const Case& c : cases) {
+    const TRun run = Run(c.arguments);
+    EXPECT_EQ(run.ExitCode, 2) << c.err;
+    EXPECT_EQ(run.Err, c.err);
+    EXPECT_EQ(run.Out, "");
+  }
+  const TRun help = Run({"--help"});
+  EXPECT_NE(help.Out.find("--compare-files FILE1 FILE2"), std::string::npos);
+  EXPECT_NE(help.Out.find("--compare-folders LEFT RIGHT [--include MASK] [--exclude MASK]"),
             std::string::npos);
 }
 
