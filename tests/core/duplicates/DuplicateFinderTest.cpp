@@ -286,6 +286,40 @@ TEST_F(TFinderFixture, CancelKeepsTheGroupsFoundAndWritesNoResults) {
   EXPECT_TRUE(std::filesystem::exists(ResultsCachePath(settings, dir / "r")));
 }
 
+TEST_F(TFinderFixture, ASessionReloadsItsFilesAndResultsWithoutListing) {
+  Put("r/a", Bytes(3000, 'a'));
+  Put("r/sub/b", Bytes(3000, 'a'));
+  Put("r/c", Bytes(2000, 'c'));
+  auto first = Finder();
+  first->SettingsFolder = settings;
+  first->SessionText = dir / "r";
+  ASSERT_TRUE(first->CollectFiles(Everything(dir / "r")));
+  ASSERT_TRUE(first->FindDuplicates());
+
+  // Nothing is listed when the files list is loaded: a file added since stays unknown.
+  Put("r/late", Bytes(3000, 'a'));
+  auto next = Finder();
+  next->SettingsFolder = settings;
+  next->SessionText = dir / "r";
+  TDuplicateCollectOptions fromCache = Everything(dir / "r");
+  fromCache.LoadFromCache = true;
+  ASSERT_TRUE(next->CollectFiles(fromCache));
+  EXPECT_EQ(next->FileCount(), 3);
+  ASSERT_TRUE(next->FindDuplicates());
+  EXPECT_EQ(Rows(*next), Rows(*first));
+
+  ASSERT_TRUE(next->LoadResults().ok());
+  next->RebuildView("", false, false);
+  EXPECT_EQ(Rows(*next), (std::vector<std::string>{"-", "1001 r/a", "1001 r/sub/b"}));
+  EXPECT_EQ(next->duplicateFilesLVItems[0]->Checksum, "1001");
+
+  // Another session has no files list yet.
+  next->SessionText = dir / "other";
+  EXPECT_FALSE(next->CollectFiles(fromCache));
+  EXPECT_EQ(ui.TakeMessages(), std::vector<std::string>{"Cache file does not exist: " +
+                                                        FileListCachePath(settings, dir / "other")});
+}
+
 TEST_F(TFinderFixture, TheViewNarrowsGroupsByFilterAndMatchingNames) {
   Put("v/one/a.txt", Bytes(3000, 'a'));
   Put("v/two/a.txt", Bytes(3000, 'a'));
