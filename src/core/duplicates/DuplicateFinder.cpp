@@ -15,7 +15,7 @@ namespace {
 
 // Beyond this many distinct contents in one size, the pairs known to differ are neither
 // recorded nor looked up: their number grows with the square of the count.
-constexpr size_t kMostContentsRecordedApart = 16;
+constexpr size_t kMostContentsRecordedApart = 8;
 
 struct TIdentityHash {
   size_t operator()(const TFileIdentity& id) const {
