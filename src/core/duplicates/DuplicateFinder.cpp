@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -16,12 +17,6 @@ namespace {
 // Beyond this many distinct contents in one size, the pairs known to differ are neither
 // recorded nor looked up: their number grows with the square of the count.
 constexpr size_t kMostContentsRecordedApart = 8;
-
-struct TIdentityHash {
-  size_t operator()(const TFileIdentity& id) const {
-    return std::hash<uint64_t>()(id.Inode * 0x9E3779B97F4A7C15ull ^ id.Device);
-  }
-};
 
 std::string LooseKey(std::string_view a, std::string_view b) {
   if (b < a) std::swap(a, b);
@@ -258,7 +253,6 @@ bool TDuplicateFinder::FindInBucket(size_t first, size_t end, TCacheIndex& index
     std::string Part;  // the cache's half line for this file and time
   };
   std::vector<TCandidate> candidates;
-  std::unordered_set<TFileIdentity, TIdentityHash> seen;
   for (size_t i = first; i < end; ++i) {
     const TFileEntryDuplicates& e = *duplicateFilesLVItems[i];
     TCandidate c{i, e.FullFileName(), {}, {}};
@@ -268,10 +262,28 @@ bool TDuplicateFinder::FindInBucket(size_t first, size_t end, TCacheIndex& index
     } else if (!Platform.GetFileState(c.Name, &c.State).ok()) {
       continue;
     }
-    if (!c.State.IsRegularFile ||
-        c.State.Size != size || !seen.insert(c.State.Identity).second)
-      continue;
+    if (!c.State.IsRegularFile || c.State.Size != size) continue;
     candidates.push_back(std::move(c));
+  }
+  // A file named twice (a hard link, a folder listed twice) takes part under its first name.
+  if (candidates.size() >= 2) {
+    std::vector<std::pair<TFileIdentity, size_t>> byIdentity;
+    for (size_t k = 0; k < candidates.size(); ++k)
+      byIdentity.emplace_back(candidates[k].State.Identity, k);
+    std::sort(byIdentity.begin(), byIdentity.end(), [](const auto& a, const auto& b) {
+      return std::tie(a.first.Device, a.first.Inode, a.second) <
+             std::tie(b.first.Device, b.first.Inode, b.second);
+    });
+    std::vector<bool> again(candidates.size(), false);
+    for (size_t k = 1; k < byIdentity.size(); ++k)
+      if (byIdentity[k].first == byIdentity[k - 1].first) again[byIdentity[k].second] = true;
+    size_t kept = 0;
+    for (size_t k = 0; k < candidates.size(); ++k) {
+      if (again[k]) continue;
+      if (kept != k) candidates[kept] = std::move(candidates[k]);
+      ++kept;
+    }
+    candidates.resize(kept);
   }
   if (candidates.size() < 2) return true;
   const size_t count = candidates.size();
@@ -318,11 +330,18 @@ bool TDuplicateFinder::FindInBucket(size_t first, size_t end, TCacheIndex& index
   std::vector<std::vector<int>> rootClasses;
   std::vector<bool> unreadable(count, false);
   if (!cacheAnswers) {
+    // The names are lent to the classifier and taken back, not copied.
     std::vector<TContentClasses::TFile> files;
-    for (const int r : roots)
-      files.push_back({candidates[static_cast<size_t>(r)].Name, candidates[static_cast<size_t>(r)].State});
+    files.reserve(roots.size());
+    for (const int r : roots) {
+      TCandidate& root = candidates[static_cast<size_t>(r)];
+      files.push_back({std::move(root.Name), root.State});
+    }
     std::vector<std::vector<int>> classes;
-    if (!Classes.Classify(files, size, &classes)) return false;
+    const bool classified = Classes.Classify(files, size, &classes);
+    for (size_t k = 0; k < roots.size(); ++k)
+      candidates[static_cast<size_t>(roots[k])].Name = std::move(files[k].Path);
+    if (!classified) return false;
     for (const int f : Classes.Unreadable()) unreadable[static_cast<size_t>(roots[static_cast<size_t>(f)])] = true;
     std::vector<bool> inClass(roots.size(), false);
     for (std::vector<int>& cls : classes) {
