@@ -4,6 +4,7 @@
 
 #include "app/CommandLine.h"
 #include "app/CompareRun.h"
+#include "app/DuplicatesRun.h"
 #include "app/SnapshotInfo.h"
 #include "app/UnattendedRun.h"
 #include "core/fileops/ShellIntegration.h"
@@ -42,6 +43,12 @@ constexpr const char* kUsage =
     "                             (exit 0: all identical, 1: not all, 2: not compared).\n"
     "                             MASK: wildcards * and ?, several separated by \";\";\n"
     "                             the include mask defaults to * (every file)\n"
+    "  --find-duplicates FOLDER... [--min-size BYTES] [--include MASK] [--exclude MASK]\n"
+    "                             find the files with identical contents under the folders,\n"
+    "                             every group confirmed byte by byte; prints each group's\n"
+    "                             files one per line, an empty line after each group\n"
+    "                             (exit 0; 2: a folder not found). MASK as above, the\n"
+    "                             include mask defaulting to *; empty files are left out\n"
     "  --help       show this text\n"
     "  --version    show the version\n";
 
@@ -112,6 +119,20 @@ int main(int argc, char** argv) {
     options.Right = Absolute(platform, options.Right);
     options.SettingsFolder = tarnfox::DetermineAppSettingsPath(platform, false);
     return tarnfox::RunCompareFolders(platform, options, stdout, stderr);
+  }
+  if (!args.empty() && args[0] == "--find-duplicates") {
+    tarnfox::TFindDuplicatesOptions options;
+    std::string error;
+    if (!tarnfox::ParseFindDuplicatesArguments({args.begin() + 1, args.end()}, &options, &error)) {
+      std::fprintf(stderr, "tarnfox: %s\n", error.c_str());
+      return 2;
+    }
+    // Absolute, so that the comparison cache's lines name the files wherever the next run
+    // starts from, and the printed names can be used from anywhere.
+    for (std::string& folder : options.Folders) folder = Absolute(platform, folder);
+    options.SettingsFolder = tarnfox::DetermineAppSettingsPath(platform, false);
+    options.ShowProgress = platform.StandardErrorIsTerminal();
+    return tarnfox::RunFindDuplicates(platform, options, stdout, stderr);
   }
   for (const std::string& a : args) {
     if (a.starts_with("--")) {

@@ -110,6 +110,64 @@ TEST_F(TCompareRun, FoldersPrintOneLinePerLeftFileAndRememberThePairs) {
   EXPECT_EQ(run.Out, "IDENTICAL\tsame.txt\n");
 }
 
+TEST_F(TCompareRun, FindDuplicatesPrintsEachGroupThenAnEmptyLine) {
+  dir.File("D/near", 5000, 0, 'x');
+  testing::OverwriteByte(dir / "D/near", 4999, 'y');
+  dir.File("D/big/one", 5000, 0, 'x');
+  dir.File("D/big/two", 5000, 0, 'x');
+  dir.File("D/noext", 3000, 0, 'y');
+  dir.File("D/sub/tab\tnew\nline\\back", 3000, 0, 'y');
+  dir.File("D/skip.tmp", 3000, 0, 'y');
+  dir.File("D/small1", 10, 0, 'z');
+  dir.File("D/small2", 10, 0, 'z');
+  dir.File("D/empty1");
+  dir.File("D/empty2");
+  const std::string d = dir.Path() + "/D/";
+  const std::string groups = d + "big/one\n" + d + "big/two\n\n" + d + "noext\n" + d +
+                             "sub/tab\\tnew\\nline\\\\back\n\n";
+
+  TRun run = Run({"--find-duplicates", "D", "--min-size", "100", "--exclude", "*.tmp"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(run.Out, groups);
+  const std::string identical = ReadFileBytes(dir / "bin/compare_T_identical.ini");
+  EXPECT_NE(identical.find(d + "big/two|"), std::string::npos) << identical;
+
+  // Again from the comparison cache, with the folder named twice.
+  run = Run({"--find-duplicates", dir / "D", "D/sub", "--min-size=100", "--exclude=*.tmp"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(run.Out, groups);
+  EXPECT_EQ(ReadFileBytes(dir / "bin/compare_T_identical.ini"), identical);
+
+  run = Run({"--find-duplicates", "D", "--include", "small*"});
+  EXPECT_EQ(run.Out, d + "small1\n" + d + "small2\n\n");
+}
+
+TEST_F(TCompareRun, FindDuplicatesRefusesWhatItCannotSearch) {
+  dir.Dir("D");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--find-duplicates", "D", "missing"}, "Folder not found: " + dir.Path() + "/missing\n"},
+      {{"--find-duplicates"}, "tarnfox: --find-duplicates takes one or more folders\n"},
+      {{"--find-duplicates", "D", "--min-size", "1k"},
+       "tarnfox: --min-size takes a number of bytes, not 1k\n"},
+      {{"--find-duplicates", "D", "--min-size"}, "tarnfox: --min-size needs a number of bytes\n"},
+      {{"--find-duplicates", "D", "-r", "--hardlinks"}, "tarnfox: unknown option --hardlinks\n"},
+  };
+  for (const Case& c : cases) {
+    const TRun run = Run(c.arguments);
+    EXPECT_EQ(run.ExitCode, 2) << c.err;
+    EXPECT_EQ(run.Err, c.err);
+    EXPECT_EQ(run.Out, "");
+  }
+  EXPECT_NE(Run({"--help"}).Out.find("--find-duplicates FOLDER... [--min-size BYTES] "
+                                     "[--include MASK] [--exclude MASK]"),
+            std::string::npos);
+}
+
 TEST_F(TCompareRun, FoldersThatCannotBeCompared) {
   dir.Dir("L");
   dir.Symlink("L2", dir / "L");

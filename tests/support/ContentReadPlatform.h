@@ -28,6 +28,9 @@ class TContentReadPlatform : public TPlatformWrapper {
     if (TStatus s = Target.OpenForSequentialRead(path, &real, state); !s.ok()) return s;
     const bool failing = !FailRead.empty() && path.find(FailRead) != std::string::npos;
     *file = std::make_unique<TCountingFile>(std::move(real), *this, failing ? path : "");
+    const int open = ++OpenNow;
+    for (int most = MostOpen; open > most && !MostOpen.compare_exchange_weak(most, open);) {
+    }
     return TStatus::Ok();
   }
 
@@ -47,6 +50,8 @@ class TContentReadPlatform : public TPlatformWrapper {
   std::atomic<int> Opens{0};
   std::atomic<int> Reads{0};         // Read calls that returned bytes or the end
   std::atomic<int64_t> BytesRead{0};
+  std::atomic<int> OpenNow{0};   // files opened and not closed yet
+  std::atomic<int> MostOpen{0};  // the most files open at one time
   std::string FailOpen;  // opening a path containing this fails
   std::string FailRead;  // reading a path containing this fails after its first block
   size_t FailAfterBytes = 4194304;
@@ -58,6 +63,9 @@ class TContentReadPlatform : public TPlatformWrapper {
     TCountingFile(std::unique_ptr<TSequentialFile> real, TContentReadPlatform& owner,
                   std::string failPath)
         : Real(std::move(real)), Owner(owner), FailPath(std::move(failPath)) {}
+    ~TCountingFile() override { --Owner.OpenNow; }
+    TCountingFile(const TCountingFile&) = delete;
+    TCountingFile& operator=(const TCountingFile&) = delete;
     TStatus Read(void* buffer, size_t size, size_t* bytesRead) override {
       if (!FailPath.empty() && Done >= Owner.FailAfterBytes) {
         *bytesRead = 0;
@@ -71,6 +79,10 @@ class TContentReadPlatform : public TPlatformWrapper {
       return s;
     }
     TStatus GetState(TFileState* state) override { return Real->GetState(state); }
+    TStatus SeekTo(int64_t offset) override {
+      Done = static_cast<size_t>(offset);
+      return Real->SeekTo(offset);
+    }
 
    private:
     std::unique_ptr<TSequentialFile> Real;

@@ -31,6 +31,9 @@ class TFileType {
   std::string Path;      // the containing folder, with a trailing "/"
   int64_t Size = 0;
   TDateTime DateM = 0;  // last-write time, local (UTC when the scan asks for UTC dates)
+  // What the listing saw of the item itself (a link is not followed), for the duplicate finder.
+  TFileIdentity Identity;
+  TFileTime LastWriteTime;
   void* CheckSumK = nullptr;  // the duplicate finder's; never set here
   int32_t PointerX = 0;       // the duplicate finder's; never set here
 

@@ -84,6 +84,30 @@ std::string TCompareCache::CacheLine(std::string_view file1, const TCacheTime& t
   return Line(file1, TimeText(time1), file2, TimeText(time2));
 }
 
+std::string TCompareCache::CachePart(std::string_view file, const TCacheTime& time) {
+  std::string part;
+  AppendPath(part, file);
+  part += '|';
+  AppendTime(part, time);
+  return part;
+}
+
+void TCompareCache::ForEachPair(
+    TFileCompareResult list,
+    const std::function<void(std::string_view, std::string_view)>& onPair) {
+  TMutexLock lock(Mutex);
+  if (!IsLoaded) (void)LoadLocked();
+  const TLines& lines = list == FC_IDENTICAL ? Identical.Lines : Loose.Lines;
+  for (const std::string& line : lines) {
+    // Paths hold no "|" (it is escaped), so the second "|" ends the first half.
+    const size_t first = line.find('|');
+    const size_t second = first == std::string::npos ? first : line.find('|', first + 1);
+    if (second == std::string::npos) continue;
+    const std::string_view whole = line;
+    onPair(whole.substr(0, second), whole.substr(second + 1));
+  }
+}
+
 TFileCompareResult TCompareCache::CompareFilesFromCache(const std::string& file1,
                                                         const std::string& file2) {
   return CompareFilesFromCache(file1, file2, CurrentTime(Platform, file1),

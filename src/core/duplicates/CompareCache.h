@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -92,6 +93,15 @@ class TCompareCache {
   // The line of the pair (file1 first).
   static std::string CacheLine(std::string_view file1, const TCacheTime& time1,
                                std::string_view file2, const TCacheTime& time2);
+  // The half of a line that names one file and its time: a line is two of these joined by "|".
+  static std::string CachePart(std::string_view file, const TCacheTime& time);
+
+  // Calls `onPair` with the two halves (as CachePart gives them) of every line of the list of
+  // FC_IDENTICAL or of FC_LOOSE_COPY, loading the lists first unless loaded. Holds the cache's
+  // lock meanwhile: `onPair` must not call the cache.
+  void ForEachPair(TFileCompareResult list,
+                   const std::function<void(std::string_view, std::string_view)>& onPair)
+      EXCLUDES(Mutex);
 
  private:
   struct TLineLess {

@@ -57,6 +57,8 @@ struct TListingItem {
   int64_t Size = 0;            // apparent size of the item itself; links are never followed
   TFileTime CreationTime;      // birth time where the file system has one, else LastWriteTime
   TFileTime LastWriteTime;
+  uint64_t Device = 0;  // of the item itself, as TFileIdentity counts it (0 where not known)
+  uint64_t Inode = 0;
 };
 
 // What the file system says of a path itself, a final link not followed.
@@ -141,6 +143,9 @@ class TSequentialFile : public TReadableFile {
  public:
   // What the open file is now (it may have been changed since it was opened).
   virtual TStatus GetState(TFileState* state) = 0;
+  // Moves the read position to `offset` bytes from the start, so that a file read in several
+  // openings is still read only once. This fallback reads and drops the bytes before it.
+  virtual TStatus SeekTo(int64_t offset);
 };
 
 class TWritableFile {
@@ -240,6 +245,8 @@ class TPlatform {
                                         std::unique_ptr<TSequentialFile>* file, TFileState* state);
   // Identity, kind, size and last-write time of what the path names, following links.
   virtual TStatus GetFileState(const std::string& path, TFileState* state);
+  // How many files this process may hold open at once (the soft descriptor limit).
+  virtual int OpenFileLimit();
 
   // Free bytes of the file system holding the path (all of them, not the caller's quota).
   virtual std::optional<int64_t> FreeBytes(const std::string& path) = 0;
@@ -352,6 +359,7 @@ class TPlatformWrapper : public TPlatform {
   TStatus GetFileState(const std::string& path, TFileState* state) override {
     return Target.GetFileState(path, state);
   }
+  int OpenFileLimit() override { return Target.OpenFileLimit(); }
   std::optional<int64_t> FreeBytes(const std::string& path) override {
     return Target.FreeBytes(path);
   }

@@ -1,9 +1,11 @@
 // The Linux bodies of the TPlatform calls that the content comparisons use. They live in the
 // base class, so every platform (and every test wrapper) has them without writing them again.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "core/platform/Platform.h"
@@ -44,6 +46,12 @@ class SequentialFile final : public TSequentialFile {
     }
   }
 
+  TStatus SeekTo(int64_t offset) override {
+    if (::lseek(Fd, static_cast<off_t>(offset), SEEK_SET) < 0)
+      return TStatus::FromErrno(errno, "seek", Path);
+    return TStatus::Ok();
+  }
+
   TStatus GetState(TFileState* state) override {
     struct stat st;
     if (::fstat(Fd, &st) != 0) return TStatus::FromErrno(errno, "stat", Path);
@@ -82,6 +90,24 @@ TStatus TPlatform::OpenForSequentialRead(const std::string& path,
   FillState(st, state);
   *file = std::make_unique<SequentialFile>(fd, path);
   return TStatus::Ok();
+}
+
+TStatus TSequentialFile::SeekTo(int64_t offset) {
+  char scrap[65536];
+  while (offset > 0) {
+    size_t got = 0;
+    const size_t want = static_cast<size_t>(std::min<int64_t>(offset, sizeof scrap));
+    if (TStatus s = Read(scrap, want, &got); !s.ok()) return s;
+    if (got == 0) return TStatus::Ok();  // the end: the next read returns nothing
+    offset -= static_cast<int64_t>(got);
+  }
+  return TStatus::Ok();
+}
+
+int TPlatform::OpenFileLimit() {
+  struct rlimit limit;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 1024;
+  return static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 1 << 20));
 }
 
 TStatus TPlatform::GetFileState(const std::string& path, TFileState* state) {

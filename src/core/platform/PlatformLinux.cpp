@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -100,7 +101,8 @@ uint32_t AttributesOf(const struct statx& st, std::string_view name, int dirfd, 
   return attributes;
 }
 
-constexpr unsigned kStatxMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_BTIME;
+constexpr unsigned kStatxMask =
+    STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_BTIME | STATX_INO;
 
 void FillTimes(const struct statx& st, TListingItem* item) {
   item->LastWriteTime = ToFileTime(st.stx_mtime);
@@ -403,6 +405,8 @@ class LinuxPlatform final : public TPlatform {
                                        self.stx_dev_minor, true);
         item.Size = static_cast<int64_t>(st.stx_size);
         FillTimes(st, &item);
+        item.Device = static_cast<uint64_t>(makedev(st.stx_dev_major, st.stx_dev_minor));
+        item.Inode = st.stx_ino;
         if (!onItem(item)) return TStatus::Ok();
       }
     }

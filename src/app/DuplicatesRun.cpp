@@ -1,0 +1,125 @@
+#include "app/DuplicatesRun.h"
+
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <thread>
+
+#include "app/CompareRun.h"
+#include "core/duplicates/CompareCache.h"
+#include "core/duplicates/DuplicateFinder.h"
+#include "core/support/FileNames.h"
+
+namespace tarnfox {
+
+bool ParseFindDuplicatesArguments(const std::vector<std::string>& arguments,
+                                  TFindDuplicatesOptions* options, std::string* error) {
+  std::string minSize;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
+    std::string* target = nullptr;
+    std::string value;
+    for (const auto& [name, field] : {std::pair{"--include", &options->Include},
+                                      std::pair{"--exclude", &options->Exclude},
+                                      std::pair{"--min-size", &minSize}}) {
+      const std::string n = name;
+      if (a == n) {
+        if (i + 1 >= arguments.size()) {
+          *error = n + (field == &minSize ? " needs a number of bytes" : " needs a mask");
+          return false;
+        }
+        target = field;
+        value = arguments[++i];
+      } else if (a.starts_with(n + "=")) {
+        target = field;
+        value = a.substr(n.size() + 1);
+      }
+    }
+    if (target) {
+      *target = value;
+      if (target != &minSize) continue;
+      const auto [end, failure] =
+          std::from_chars(value.data(), value.data() + value.size(), options->MinSize);
+      if (failure != std::errc() || end != value.data() + value.size() || options->MinSize < 0) {
+        *error = "--min-size takes a number of bytes, not " + value;
+        return false;
+      }
+    } else if (a.starts_with("--")) {
+      *error = "unknown option " + a;
+      return false;
+    } else {
+      options->Folders.push_back(a);
+    }
+  }
+  if (options->Folders.empty()) {
+    *error = "--find-duplicates takes one or more folders";
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+void PrintGroups(const TDuplicateFinder& finder, std::FILE* out) {
+  bool inGroup = false;
+  for (const TFileEntryDuplicates* row : finder.LvItems) {
+    if (finder.IsSeparator(row)) {
+      if (inGroup) std::fputc('\n', out);
+      inGroup = true;
+      continue;
+    }
+    std::fprintf(out, "%s\n", EscapeListedName(row->FullFileName()).c_str());
+  }
+  if (inGroup) std::fputc('\n', out);
+}
+
+}  // namespace
+
+int RunFindDuplicates(TPlatform& platform, const TFindDuplicatesOptions& options, std::FILE* out,
+                      std::FILE* err) {
+  TDuplicateCollectOptions collect;
+  for (const std::string& folder : options.Folders) {
+    if (!platform.DirectoryExists(folder)) {
+      std::fprintf(err, "Folder not found: %s\n", folder.c_str());
+      return 2;
+    }
+    collect.Folders.push_back(ForceTrailingBackslash(folder));
+  }
+  collect.Include = options.Include;
+  collect.Exclude = options.Exclude;
+  collect.MinSize = options.MinSize;
+
+  TCompareCache cache(platform, options.SettingsFolder);
+  if (TStatus s = cache.EnsureLoaded(); !s.ok())
+    std::fprintf(err, "tarnfox: %s\n", s.Message().c_str());
+  TScanControl control;
+  TRecordingUserInterface ui;
+  TDuplicateFinder finder(platform, control, ui, &cache);
+
+  std::atomic<bool> working{true};
+  std::thread worker([&] {
+    TRunningFlagGuard guard{working};
+    if (finder.CollectFiles(collect)) finder.FindDuplicates();
+  });
+  // The page's status line, rewritten in place as the unattended scan does its own.
+  bool shown = false;
+  while (options.ShowProgress && working) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::string status = control.GetThreadStatusA();
+    if (status.empty() || !working) continue;
+    std::fprintf(err, "\r\033[K%s", status.c_str());
+    shown = true;
+  }
+  if (shown) std::fputs("\r\033[K", err);
+  worker.join();
+
+  for (const std::string& line : ui.TakeMessages()) std::fprintf(err, "tarnfox: %s\n", line.c_str());
+  for (const std::string& line : ui.TakeErrorLines())
+    std::fprintf(err, "tarnfox: %s\n", line.c_str());
+  PrintGroups(finder, out);
+  if (TStatus s = cache.SaveCompareCache(); !s.ok())
+    std::fprintf(err, "tarnfox: the comparison cache was not saved: %s\n", s.Message().c_str());
+  return 0;
+}
+
+}  // namespace tarnfox

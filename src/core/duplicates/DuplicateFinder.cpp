@@ -1,0 +1,521 @@
+#include "core/duplicates/DuplicateFinder.h"
+
+#include <algorithm>
+#include <numeric>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/compare/FileListScanner.h"
+#include "core/support/Compare.h"
+#include "core/support/Text.h"
+
+namespace tarnfox {
+
+namespace {
+
+// Beyond this many distinct contents in one size, the pairs known to differ are neither
+// recorded nor looked up: their number grows with the square of the count.
+constexpr size_t kMostContentsRecordedApart = 8;
+
+std::string LooseKey(std::string_view a, std::string_view b) {
+  if (b < a) std::swap(a, b);
+  std::string key;
+  key.reserve(a.size() + b.size() + 1);
+  key.append(a).append("\n").append(b);  // halves hold no line break (it is escaped)
+  return key;
+}
+
+// Union-find over the candidates of one size; a set's root is its lowest index.
+struct TJoined {
+  std::vector<int> Parent;
+  explicit TJoined(size_t n) : Parent(n) { std::iota(Parent.begin(), Parent.end(), 0); }
+  int Root(int i) {
+    while (Parent[static_cast<size_t>(i)] != i) {
+      Parent[static_cast<size_t>(i)] = Parent[static_cast<size_t>(Parent[static_cast<size_t>(i)])];
+      i = Parent[static_cast<size_t>(i)];
+    }
+    return i;
+  }
+  void Join(int a, int b) {
+    a = Root(a);
+    b = Root(b);
+    if (a == b) return;
+    Parent[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
+  }
+};
+
+}  // namespace
+
+// What the comparison cache knows, indexed once per search by the halves of its lines.
+struct TDuplicateFinder::TCacheIndex {
+  bool Built = false;
+  std::unordered_map<std::string, std::vector<std::string>> Identical;
+  std::unordered_set<std::string> Loose;
+
+  void Build(TCompareCache& cache) {
+    Built = true;
+    cache.ForEachPair(FC_IDENTICAL, [&](std::string_view a, std::string_view b) {
+      Identical[std::string(a)].emplace_back(b);
+      Identical[std::string(b)].emplace_back(a);
+    });
+    cache.ForEachPair(FC_LOOSE_COPY,
+                      [&](std::string_view a, std::string_view b) { Loose.insert(LooseKey(a, b)); });
+  }
+};
+
+TDuplicateFinder::TDuplicateFinder(TPlatform& platform, TScanControl& control, IUserInterface& ui,
+                                   TCompareCache* cache)
+    : Platform(platform), Control(control), UI(ui), Cache(cache), Classes(platform, control) {}
+
+void TDuplicateFinder::ClearResults() {
+  ListingFresh = false;
+  duplicateFilesLVItems.clear();
+  LvItems.clear();
+  DuplicateFiles.clear();
+  SummaryCaption.clear();
+  ProcessedFromCache = 0;
+  ProcessedFromDisk = 0;
+  BytesRead = 0;
+}
+
+void TDuplicateFinder::SortBySize() {
+  // DuplicateFilesLV_SortBySize's order, with each folder compared once: the folders are
+  // ranked first (a million files lie in far fewer folders), so that sorting the files
+  // compares numbers where it would compare paths component by component.
+  std::unordered_map<std::string_view, size_t> folderIndex;
+  std::vector<std::string_view> folders;
+  for (const TFileEntryDuplicates* e : duplicateFilesLVItems)
+    if (folderIndex.emplace(e->Path, folders.size()).second) folders.push_back(e->Path);
+  std::vector<size_t> order(folders.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    if (int c = CompareDirectories101_with_CompareText(folders[a], folders[b]); c != 0)
+      return c < 0;
+    return CompareNamesCIThenBytes(folders[a], folders[b]) < 0;
+  });
+  // Per folder: its rank among folders that differ ignoring case, and among all.
+  std::vector<std::pair<int, int>> rank(folders.size());
+  int caseless = 0;
+  for (size_t k = 0; k < order.size(); ++k) {
+    if (k > 0 && CompareDirectories101_with_CompareText(folders[order[k - 1]], folders[order[k]]))
+      ++caseless;
+    rank[order[k]] = {caseless, static_cast<int>(k)};
+  }
+  struct TKeyed {
+    TFileEntryDuplicates* Entry;
+    std::pair<int, int> Folder;
+  };
+  std::vector<TKeyed> keyed;
+  keyed.reserve(duplicateFilesLVItems.size());
+  for (TFileEntryDuplicates* e : duplicateFilesLVItems)
+    keyed.push_back({e, rank[folderIndex.find(e->Path)->second]});
+  std::stable_sort(keyed.begin(), keyed.end(), [](const TKeyed& x, const TKeyed& y) {
+    const TFileEntryDuplicates& a = *x.Entry;
+    const TFileEntryDuplicates& b = *y.Entry;
+    if (a.Size != b.Size) return a.Size > b.Size;
+    if (x.Folder.first != y.Folder.first) return x.Folder.first < y.Folder.first;
+    if (int c = CompareStringCI_101(a.FileName, b.FileName); c != 0) return c < 0;
+    if (x.Folder.second != y.Folder.second) return x.Folder.second < y.Folder.second;
+    return CompareNamesCIThenBytes(a.FileName, b.FileName) < 0;
+  });
+  for (size_t i = 0; i < keyed.size(); ++i) duplicateFilesLVItems[i] = keyed[i].Entry;
+}
+
+bool TDuplicateFinder::CollectFiles(const TDuplicateCollectOptions& options) {
+  ClearResults();
+  flagScanSubdirectories = options.Recursive;
+  Control.CancelRequested = false;
+  Control.PauseRequested = false;
+  Control.SetThreadStatusA("Preparing results");
+  bool collected = true;
+  if (options.LoadFromCache) {
+    const std::string path = FileListCachePath(SettingsFolder, SessionText);
+    if (SettingsFolder.empty() || !Platform.FileExists(path)) {
+      UI.ShowMessage("Cache file does not exist: " + path);
+      collected = false;
+    } else if (TStatus s = LoadFilesList(); !s.ok()) {
+      UI.ShowMessage(s.Message());
+    }
+  } else {
+    Control.SetThreadStatusA("Working...");
+    std::vector<std::unique_ptr<TObjectListX<TFileType>>> scanned;
+    const bool eachAsItStands = !options.Folders.empty();
+    const std::vector<std::string> lists =
+        eachAsItStands ? options.Folders : std::vector<std::string>{options.PathList};
+    for (const std::string& folders : lists) {
+      TThreadScanX scan(Platform, Control);
+      scan.Init(folders, options.Recursive, nullptr, options.Include, options.Exclude,
+                options.MinSize, options.MaxSize);
+      scan.SetOneFolder(eachAsItStands);
+      scan.Execute();
+      if (Control.StopRequested()) break;
+      scanned.push_back(std::move(scan.tempFilesAr));
+    }
+    if (Control.StopRequested()) {
+      collected = false;
+    } else {
+      size_t total = 0;
+      for (const auto& list : scanned) total += list ? static_cast<size_t>(list->Count()) : 0;
+      DuplicateFiles.reserve(total);
+      for (const auto& list : scanned) {
+        if (!list) continue;
+        // From the end, each listed file freed as soon as its entry is filled: a million files
+        // are never held twice.
+        const size_t firstOfList = DuplicateFiles.size();
+        DuplicateFiles.resize(firstOfList + static_cast<size_t>(list->Count()));
+        for (int i = list->Count() - 1; i >= 0; --i) {
+          TFileType& file = *(*list)[i];
+          TFileEntryDuplicates& entry = DuplicateFiles[firstOfList + static_cast<size_t>(i)];
+          entry.FileName = std::move(file.FileName);
+          entry.Path = std::move(file.Path);
+          entry.Size = file.Size;
+          entry.DateM = file.DateM;
+          entry.ListedIdentity = file.Identity;
+          entry.ListedTime = file.LastWriteTime;
+          list->Delete(i);
+        }
+      }
+      if (!SettingsFolder.empty())
+        if (TStatus s = SaveFilesList(); !s.ok()) UI.AddErrorLine(s.Message());
+      ListingFresh = true;
+    }
+  }
+  for (TFileEntryDuplicates& entry : DuplicateFiles) duplicateFilesLVItems.push_back(&entry);
+  SortBySize();
+  Control.SetThreadStatusA("");
+  return collected;
+}
+
+bool TDuplicateFinder::FindDuplicates() {
+  if (Cache) {
+    Control.SetThreadStatusA("Loading cache stats (1)...");
+    if (TStatus s = Cache->EnsureLoaded(); !s.ok()) UI.AddErrorLine(s.Message());
+  }
+  ProcessedFromCache = 0;
+  ProcessedFromDisk = 0;
+  BytesRead = 0;
+  Control.CancelRequested = false;
+  Control.PauseRequested = false;
+  if (duplicateFilesLVItems.empty()) return true;
+  LvItems.clear();
+  for (TFileEntryDuplicates* e : duplicateFilesLVItems) {
+    e->Processed = false;
+    e->DuplicateGroupId = 0;
+    e->Checksum.clear();
+  }
+  GroupCounter = kFirstDuplicateGroupId - 1;
+  UniqueFiles = UniqueSize = TotalSize = 0;
+  SummaryCaption.clear();
+  UI.PopupMsg("Thorough comparison started");
+  Control.SetThreadStatusA("Processing");
+
+  // Files change: what the listing saw stands in for asking again only right after it.
+  const bool useListing = ListingFresh;
+  ListingFresh = false;
+  const int64_t bytesBefore = Classes.BytesRead;
+  Classes.OnProgress = [&](int64_t bytes) { BytesRead = bytes - bytesBefore; };
+  TCacheIndex index;
+  const size_t n = duplicateFilesLVItems.size();
+  bool cancelled = false;
+  for (size_t first = 0; first < n && !cancelled;) {
+    const int64_t size = duplicateFilesLVItems[first]->Size;
+    size_t end = first + 1;
+    while (end < n && duplicateFilesLVItems[end]->Size == size) ++end;
+    Control.SetThreadStatusA("Processing file " + std::to_string(first + 1) + " of " +
+                             std::to_string(n));
+    if (Control.WaitWhilePaused()) {
+      cancelled = true;
+    } else if (size != 0) {
+      cancelled = !FindInBucket(first, end, index, useListing);
+    }
+    if (OnProgress) OnProgress(static_cast<int>(end), static_cast<int>(n));
+    first = end;
+  }
+  Classes.OnProgress = nullptr;
+  SummaryCaption = DuplicatesSummary(static_cast<int64_t>(LvItems.size()) - UniqueFiles, TotalSize,
+                                     UniqueFiles, UniqueSize);
+  Control.SetThreadStatusA("");
+  if (cancelled) return false;
+  if (!SettingsFolder.empty())
+    if (TStatus s = SaveResults(); !s.ok()) UI.AddErrorLine(s.Message());
+  return true;
+}
+
+bool TDuplicateFinder::FindInBucket(size_t first, size_t end, TCacheIndex& index,
+                                    bool useListing) {
+  const int64_t size = duplicateFilesLVItems[first]->Size;
+  // The candidates: the files of this size as they are now, each file once.
+  struct TCandidate {
+    size_t Position;  // in duplicateFilesLVItems
+    std::string Name;
+    TFileState State;
+    std::string Part;  // the cache's half line for this file and time
+  };
+  std::vector<TCandidate> candidates;
+  for (size_t i = first; i < end; ++i) {
+    const TFileEntryDuplicates& e = *duplicateFilesLVItems[i];
+    TCandidate c{i, e.FullFileName(), {}, {}};
+    if (useListing && e.ListedIdentity.Inode != 0) {
+      // A link listed as itself no longer matches once opened, and so is never grouped.
+      c.State = {e.ListedIdentity, true, false, e.Size, e.ListedTime};
+    } else if (!Platform.GetFileState(c.Name, &c.State).ok()) {
+      continue;
+    }
+    if (!c.State.IsRegularFile || c.State.Size != size) continue;
+    candidates.push_back(std::move(c));
+  }
+  // A file named twice (a hard link, a folder listed twice) takes part under its first name.
+  if (candidates.size() >= 2) {
+    std::vector<std::pair<TFileIdentity, size_t>> byIdentity;
+    for (size_t k = 0; k < candidates.size(); ++k)
+      byIdentity.emplace_back(candidates[k].State.Identity, k);
+    std::sort(byIdentity.begin(), byIdentity.end(), [](const auto& a, const auto& b) {
+      return std::tie(a.first.Device, a.first.Inode, a.second) <
+             std::tie(b.first.Device, b.first.Inode, b.second);
+    });
+    std::vector<bool> again(candidates.size(), false);
+    for (size_t k = 1; k < byIdentity.size(); ++k)
+      if (byIdentity[k].first == byIdentity[k - 1].first) again[byIdentity[k].second] = true;
+    size_t kept = 0;
+    for (size_t k = 0; k < candidates.size(); ++k) {
+      if (again[k]) continue;
+      if (kept != k) candidates[kept] = std::move(candidates[k]);
+      ++kept;
+    }
+    candidates.resize(kept);
+  }
+  if (candidates.size() < 2) return true;
+  const size_t count = candidates.size();
+
+  // What the cache knows: sets of files known identical, and whether every two sets are known
+  // to differ.
+  TJoined joined(count);
+  bool cacheAnswers = false;
+  if (Cache && !index.Built) index.Build(*Cache);
+  const bool cacheKnowsSome = Cache && (!index.Identical.empty() || !index.Loose.empty());
+  if (cacheKnowsSome) {
+    std::unordered_map<std::string_view, int> byPart;
+    for (size_t c = 0; c < count; ++c) {
+      TCandidate& cand = candidates[c];
+      cand.Part = TCompareCache::CachePart(cand.Name, cand.State.LastWriteTime);
+      byPart.emplace(cand.Part, static_cast<int>(c));
+    }
+    if (!index.Identical.empty()) {
+      for (size_t c = 0; c < count; ++c) {
+        const auto known = index.Identical.find(candidates[c].Part);
+        if (known == index.Identical.end()) continue;
+        for (const std::string& partner : known->second)
+          if (const auto p = byPart.find(partner); p != byPart.end())
+            joined.Join(static_cast<int>(c), p->second);
+      }
+    }
+  }
+  std::vector<int> roots;
+  for (size_t c = 0; c < count; ++c)
+    if (joined.Root(static_cast<int>(c)) == static_cast<int>(c)) roots.push_back(static_cast<int>(c));
+  if (roots.size() == 1) {
+    cacheAnswers = true;
+  } else if (cacheKnowsSome && roots.size() <= kMostContentsRecordedApart &&
+             !index.Loose.empty()) {
+    cacheAnswers = true;
+    for (size_t a = 0; a < roots.size() && cacheAnswers; ++a)
+      for (size_t b = a + 1; b < roots.size() && cacheAnswers; ++b)
+        cacheAnswers = index.Loose.contains(
+            LooseKey(candidates[static_cast<size_t>(roots[a])].Part,
+                     candidates[static_cast<size_t>(roots[b])].Part));
+  }
+
+  // Sets of roots with equal contents; a root that could not be read leaves its set.
+  std::vector<std::vector<int>> rootClasses;
+  std::vector<bool> unreadable(count, false);
+  if (!cacheAnswers) {
+    // The names are lent to the classifier and taken back, not copied.
+    std::vector<TContentClasses::TFile> files;
+    files.reserve(roots.size());
+    for (const int r : roots) {
+      TCandidate& root = candidates[static_cast<size_t>(r)];
+      files.push_back({std::move(root.Name), root.State});
+    }
+    std::vector<std::vector<int>> classes;
+    const bool classified = Classes.Classify(files, size, &classes);
+    for (size_t k = 0; k < roots.size(); ++k)
+      candidates[static_cast<size_t>(roots[k])].Name = std::move(files[k].Path);
+    if (!classified) return false;
+    for (const int f : Classes.Unreadable()) unreadable[static_cast<size_t>(roots[static_cast<size_t>(f)])] = true;
+    std::vector<bool> inClass(roots.size(), false);
+    for (std::vector<int>& cls : classes) {
+      for (int& f : cls) {
+        inClass[static_cast<size_t>(f)] = true;
+        f = roots[static_cast<size_t>(f)];
+      }
+      rootClasses.push_back(cls);
+    }
+    // Learnt from the disk: each class's later roots equal its first; and, while there are few,
+    // every two distinct contents differ.
+    std::vector<int> contents;  // the first root of each content read
+    for (size_t f = 0; f < roots.size(); ++f) {
+      const int r = roots[f];
+      if (unreadable[static_cast<size_t>(r)]) continue;
+      if (!inClass[f]) contents.push_back(r);
+    }
+    for (const std::vector<int>& cls : rootClasses) contents.push_back(cls.front());
+    std::sort(contents.begin(), contents.end());
+    if (Cache) {
+      auto time = [&](int c) { return TCacheTime(candidates[static_cast<size_t>(c)].State.LastWriteTime); };
+      auto name = [&](int c) -> const std::string& { return candidates[static_cast<size_t>(c)].Name; };
+      for (const std::vector<int>& cls : rootClasses)
+        for (size_t k = 1; k < cls.size(); ++k)
+          Cache->AddCompareCacheLine(name(cls[k]), name(cls[0]), FC_IDENTICAL, time(cls[k]),
+                                     time(cls[0]));
+      if (contents.size() <= kMostContentsRecordedApart)
+        for (size_t a = 0; a < contents.size(); ++a)
+          for (size_t b = a + 1; b < contents.size(); ++b)
+            if (!cacheKnowsSome ||
+                !index.Loose.contains(LooseKey(candidates[static_cast<size_t>(contents[a])].Part,
+                                               candidates[static_cast<size_t>(contents[b])].Part)))
+              Cache->AddCompareCacheLine(name(contents[b]), name(contents[a]), FC_LOOSE_COPY,
+                                       time(contents[b]), time(contents[a]));
+    }
+    ProcessedFromDisk += Classes.ReadCount();
+    ProcessedFromCache += static_cast<int64_t>(count - roots.size());
+  } else {
+    ProcessedFromCache += static_cast<int64_t>(count);
+  }
+
+  // Each group: the cache's sets of the roots found equal, or a cache set on its own.
+  std::vector<int> classOfRoot(count, -1);
+  for (size_t k = 0; k < rootClasses.size(); ++k)
+    for (const int r : rootClasses[k]) classOfRoot[static_cast<size_t>(r)] = static_cast<int>(k);
+  std::vector<std::vector<int>> groups(rootClasses.size());
+  std::unordered_map<int, std::vector<int>> alone;  // root -> its cache set, outside a class
+  for (size_t c = 0; c < count; ++c) {
+    const int r = joined.Root(static_cast<int>(c));
+    if (unreadable[c]) continue;  // its set stands without it
+    if (classOfRoot[static_cast<size_t>(r)] >= 0 && !unreadable[static_cast<size_t>(r)]) {
+      groups[static_cast<size_t>(classOfRoot[static_cast<size_t>(r)])].push_back(static_cast<int>(c));
+    } else {
+      alone[r].push_back(static_cast<int>(c));
+    }
+  }
+  for (auto& [root, members] : alone) groups.push_back(std::move(members));
+  std::erase_if(groups, [](const std::vector<int>& g) { return g.size() < 2; });
+  for (std::vector<int>& g : groups) std::sort(g.begin(), g.end());
+  std::sort(groups.begin(), groups.end());
+
+  for (const std::vector<int>& g : groups) {
+    std::vector<TFileEntryDuplicates*> members;
+    std::vector<int64_t> sizesNow;
+    for (const int c : g) {
+      const TCandidate& cand = candidates[static_cast<size_t>(c)];
+      members.push_back(duplicateFilesLVItems[cand.Position]);
+      sizesNow.push_back(cand.State.Size);
+    }
+    AddGroupRows(members, sizesNow);
+  }
+  return true;
+}
+
+void TDuplicateFinder::AddGroupRows(const std::vector<TFileEntryDuplicates*>& members,
+                                    const std::vector<int64_t>& sizesNow) {
+  ++GroupCounter;
+  const std::string key = GroupKey(*members.front());
+  LvItems.push_back(&separator);
+  for (size_t k = 0; k < members.size(); ++k) {
+    TFileEntryDuplicates* m = members[k];
+    m->Processed = true;
+    m->DuplicateGroupId = GroupCounter;
+    m->Checksum = key;
+    LvItems.push_back(m);
+    TotalSize += k == 0 ? sizesNow[0] : m->Size;
+  }
+  ++UniqueFiles;
+  UniqueSize += sizesNow[0];
+}
+
+int64_t TDuplicateFinder::SizeNow(const TFileEntryDuplicates& entry) {
+  TFileState state;
+  return Platform.GetFileState(entry.FullFileName(), &state).ok() ? state.Size : 0;
+}
+
+void TDuplicateFinder::RebuildView(const std::string& filterText, bool matchFilename,
+                                   bool matchParentFolderName) {
+  LvItems.clear();
+  if (duplicateFilesLVItems.empty()) return;
+  for (TFileEntryDuplicates* e : duplicateFilesLVItems) e->Processed = false;
+  const TMatchTerms terms = PrepareMatchTerms(SplitFilterWords(filterText));
+  auto parentName = [](const TFileEntryDuplicates& e) {
+    std::string_view path = e.Path;
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    const size_t slash = path.rfind('/');
+    return LowerCaseUtf8(slash == std::string_view::npos ? path : path.substr(slash + 1));
+  };
+  // Only grouped entries take part, in sorted order.
+  std::vector<TFileEntryDuplicates*> grouped;
+  for (TFileEntryDuplicates* e : duplicateFilesLVItems)
+    if (e->DuplicateGroupId != 0 && e->Size != 0) grouped.push_back(e);
+
+  int64_t groups = 0, uniqueSize = 0, totalSize = 0;
+  for (size_t i = 0; i < grouped.size(); ++i) {
+    TFileEntryDuplicates* a = grouped[i];
+    if (a->Processed || !IsMatch(terms, a->FullFileName())) continue;
+    std::vector<TFileEntryDuplicates*> rows{a};
+    const std::string nameA = LowerCaseUtf8(a->FileName);
+    const std::string parentA = matchParentFolderName ? parentName(*a) : std::string();
+    for (size_t j = i + 1; j < grouped.size() && grouped[j]->Size == a->Size; ++j) {
+      TFileEntryDuplicates* b = grouped[j];
+      if (matchFilename && LowerCaseUtf8(b->FileName) != nameA) continue;
+      if (matchParentFolderName && parentName(*b) != parentA) continue;
+      if (b->Processed || b->Checksum != a->Checksum || !IsMatch(terms, b->FullFileName()))
+        continue;
+      b->Processed = true;
+      rows.push_back(b);
+    }
+    a->Processed = true;
+    // A member left alone shows no group.
+    if (rows.size() < 2) continue;
+    ++groups;
+    LvItems.push_back(&separator);
+    for (size_t k = 0; k < rows.size(); ++k) {
+      LvItems.push_back(rows[k]);
+      const int64_t now = SizeNow(*rows[k]);
+      totalSize += now;
+      if (k == 0) uniqueSize += now;
+    }
+  }
+  SummaryCaption = DuplicatesSummary(static_cast<int64_t>(LvItems.size()) - groups, totalSize,
+                                     groups, uniqueSize);
+}
+
+TStatus TDuplicateFinder::SaveFilesList() {
+  std::vector<const TFileEntryDuplicates*> entries;
+  for (const TFileEntryDuplicates& e : DuplicateFiles) entries.push_back(&e);
+  return tarnfox::SaveFilesList(Platform, FileListCachePath(SettingsFolder, SessionText), entries);
+}
+
+TStatus TDuplicateFinder::LoadFilesList() {
+  TDuplicateEntries loaded;
+  const TStatus s =
+      tarnfox::LoadFilesList(Platform, UI, FileListCachePath(SettingsFolder, SessionText), &loaded);
+  DuplicateFiles = std::move(loaded);
+  return s;
+}
+
+TStatus TDuplicateFinder::SaveResults() {
+  const std::vector<const TFileEntryDuplicates*> sorted(duplicateFilesLVItems.begin(),
+                                                        duplicateFilesLVItems.end());
+  return tarnfox::SaveResults(Platform, ResultsCachePath(SettingsFolder, SessionText), sorted);
+}
+
+TStatus TDuplicateFinder::LoadResults() {
+  TDuplicateEntries loaded;
+  const TStatus s =
+      tarnfox::LoadResults(Platform, UI, ResultsCachePath(SettingsFolder, SessionText), &loaded);
+  ClearResults();
+  DuplicateFiles = std::move(loaded);
+  for (TFileEntryDuplicates& entry : DuplicateFiles) duplicateFilesLVItems.push_back(&entry);
+  SortBySize();
+  return s;
+}
+
+}  // namespace tarnfox
