@@ -1,0 +1,90 @@
+#include "gui/duplicates/DuplicatesModel.h"
+
+#include <QBrush>
+#include <QColor>
+
+#include "core/support/DateTime.h"
+#include "core/support/Text.h"
+#include "gui/QtBridge.h"
+
+namespace tarnfox {
+
+TDuplicatesModel::TDuplicatesModel(TPlatform& platform, TDuplicateFinder& finder, QObject* parent)
+    : QAbstractTableModel(parent), Platform(platform), Finder(finder) {}
+
+void TDuplicatesModel::Reset() {
+  beginResetModel();
+  Present.assign(Finder.LvItems.size(), true);
+  endResetModel();
+  RefreshPresence();
+}
+
+void TDuplicatesModel::RefreshPresence() {
+  Present.resize(Finder.LvItems.size());
+  for (size_t i = 0; i < Finder.LvItems.size(); ++i) {
+    const TFileEntryDuplicates* row = Finder.LvItems[i];
+    Present[i] = Finder.IsSeparator(row) ||
+                 (!row->FileName.empty() && Platform.FileExists(row->FullFileName()));
+  }
+  if (!Present.empty())
+    emit dataChanged(index(0, 0), index(static_cast<int>(Present.size()) - 1, colCount - 1));
+}
+
+int TDuplicatesModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(Finder.LvItems.size());
+}
+
+int TDuplicatesModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : colCount;
+}
+
+TFileEntryDuplicates* TDuplicatesModel::Row(int row) const {
+  if (row < 0 || row >= static_cast<int>(Finder.LvItems.size())) return nullptr;
+  return Finder.LvItems[row];
+}
+
+bool TDuplicatesModel::IsSeparatorRow(int row) const {
+  const TFileEntryDuplicates* entry = Row(row);
+  return entry && Finder.IsSeparator(entry);
+}
+
+bool TDuplicatesModel::OnDisk(int row) const {
+  return row >= 0 && row < static_cast<int>(Present.size()) && Present[row];
+}
+
+QVariant TDuplicatesModel::data(const QModelIndex& index, int role) const {
+  const TFileEntryDuplicates* entry = Row(index.row());
+  if (!entry) return {};
+  if (Finder.IsSeparator(entry)) {
+    if (role == Qt::BackgroundRole) return QBrush(QColor(221, 221, 255));
+    return {};
+  }
+  switch (role) {
+    case Qt::BackgroundRole:
+      return QBrush(Qt::white);
+    case Qt::ForegroundRole:
+      return QBrush(OnDisk(index.row()) ? QColor(Qt::black) : QColor(255, 0, 0));
+    case Qt::TextAlignmentRole:
+      if (index.column() == colSize) return int(Qt::AlignRight | Qt::AlignVCenter);
+      return {};
+    case Qt::DisplayRole:
+      switch (index.column()) {
+        case colFilename: return Q(entry->FileName);
+        case colPath: return Q(entry->Path);
+        case colSize: return Q(IntToStrN(entry->Size));
+        case colDate: return entry->DateM == 0 ? QString() : Q(DateTimeToStrX_noms(entry->DateM));
+        case colGroup: return entry->DuplicateGroupId;
+        default: return {};
+      }
+    default:
+      return {};
+  }
+}
+
+QVariant TDuplicatesModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  static const char* const captions[] = {"Filename", "Path", "Size", "Date", "Group"};
+  return section >= 0 && section < colCount ? QString(captions[section]) : QVariant();
+}
+
+}  // namespace tarnfox

@@ -1,0 +1,40 @@
+// The result rows of the duplicate finder as a table: for every shown group a separator row
+// (pale blue) and then its members. A member whose file has gone since is painted in red.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <vector>
+
+#include "core/duplicates/DuplicateFinder.h"
+
+namespace tarnfox {
+
+class TDuplicatesModel : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  enum TColumn { colFilename, colPath, colSize, colDate, colGroup, colCount };
+
+  TDuplicatesModel(TPlatform& platform, TDuplicateFinder& finder, QObject* parent);
+
+  // The finder's rows changed: reads them again, with each member's presence on the disk.
+  void Reset();
+  // Whether each member is still on the disk, asked again.
+  void RefreshPresence();
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+  TFileEntryDuplicates* Row(int row) const;
+  bool IsSeparatorRow(int row) const;
+  bool OnDisk(int row) const;
+
+ private:
+  TPlatform& Platform;
+  TDuplicateFinder& Finder;
+  std::vector<bool> Present;
+};
+
+}  // namespace tarnfox

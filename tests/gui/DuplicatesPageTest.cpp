@@ -1,0 +1,354 @@
+// The "Duplicates" page on a test host with real files: the search and its rows, and the
+// clean-up actions, which must never delete the last copy of a group.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QAbstractItemModel>
+#include <QBrush>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTest>
+#include <QTreeWidget>
+#include <cerrno>
+#include <fstream>
+#include <set>
+
+#include "core/duplicates/DuplicateCleanup.h"
+#include "gui/duplicates/DeleteDuplicatesPanel.h"
+#include "gui/duplicates/DuplicatesPage.h"
+#include "support/Fixture.h"
+#include "support/OwnTrashPlatform.h"
+#include "support/TestViewHost.h"
+
+namespace tarnfox {
+namespace {
+
+using testing::FolderNames;
+using testing::OverwriteByte;
+using testing::ReadFileBytes;
+using testing::TTempDir;
+using testing::TTestViewHost;
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// The Trash of the test folder; moving one chosen file there fails, as on a full or
+// read-only file system.
+class TTrashPlatform : public testing::TOwnTrashPlatform {
+ public:
+  using TOwnTrashPlatform::TOwnTrashPlatform;
+  TStatus RenameNoReplace(const std::string& from, const std::string& to) override {
+    if (from == FailFor) return TStatus::FromErrno(EIO, "rename", from);
+    return TOwnTrashPlatform::RenameNoReplace(from, to);
+  }
+  std::string FailFor;
+};
+
+// Groups of the search below: A = d1/x.bin d2/x.bin d3/y.bin, B = d1/z.bin d2/z.bin.
+const char* const kGroupFiles[] = {"d1/x.bin", "d2/x.bin", "d3/y.bin", "d1/z.bin", "d2/z.bin"};
+
+struct TPage {
+  TTempDir dir;
+  TTrashPlatform platform{dir / "data"};
+  TTestViewHost host{platform, dir.Dir("settings") + "/", dir.Dir("temp") + "/"};
+  TFormDuplicates page{host, &host};
+  QStringList questions;
+  QStringList opened;
+
+  TPage() {
+    page.Panel()->Confirm = [this](const QString& question) {
+      questions << question;
+      return true;
+    };
+    page.OpenFile = [this](const QString& file) { opened << file; };
+    page.edMinSize->setValue(0);
+    host.show();
+  }
+  std::string Tree(const std::string& relative) const { return dir / ("tree/" + relative); }
+  void MakeGroups() {
+    for (const char* name : {"d1/x.bin", "d2/x.bin", "d3/y.bin"}) dir.File(std::string("tree/") + name, 2048, 0, 'A');
+    for (const char* name : {"d1/z.bin", "d2/z.bin"}) dir.File(std::string("tree/") + name, 3000, 0, 'B');
+    dir.File("tree/d3/unique.bin", 3000, 0, 'C');
+    dir.File("tree/d1/small.bin", 100, 0, 'A');  // under 1 KB: never collected
+    dir.File("tree/d2/small.bin", 100, 0, 'A');
+  }
+  void Search() {
+    page.edPathList->setText(Q(dir / "tree"));
+    page.bScanDuplicatesClick();
+  }
+  // Selects the row of a file; false when it is not shown.
+  bool Select(const std::string& relative) {
+    const int row = page.RowOf(Tree(relative));
+    if (row >= 0) page.SelectRows({row});
+    return row >= 0;
+  }
+  // Each row as "---" or "name group".
+  std::vector<std::string> Rows() const {
+    const QAbstractItemModel* model = page.lvDuplicates->model();
+    std::vector<std::string> rows;
+    for (int i = 0; i < model->rowCount(); ++i) {
+      const std::string name = model->index(i, 0).data().toString().toStdString();
+      if (name.empty()) {
+        rows.push_back("---");
+        continue;
+      }
+      const std::string folder = model->index(i, 1).data().toString().toStdString();
+      rows.push_back(folder.substr(folder.size() - 3) + name + " " +
+                     model->index(i, 4).data().toString().toStdString());
+    }
+    return rows;
+  }
+  std::set<std::string> Survivors() {
+    std::set<std::string> left;
+    for (const char* name : kGroupFiles)
+      if (platform.FileExists(Tree(name))) left.insert(name);
+    return left;
+  }
+  int LoggedDeletions() const {
+    std::ifstream log(dir / "settings/Tarnfox_DeletedFiles.log");
+    int count = 0;
+    for (std::string line; std::getline(log, line);) count += line.find(": deleting ") != std::string::npos;
+    return count;
+  }
+};
+
+TEST(DuplicatesPage, SearchShowsEachGroupUnderASeparatorLargestFirst) {
+  TPage t;
+  t.MakeGroups();
+  t.Search();
+  EXPECT_EQ(t.Rows(), (std::vector<std::string>{"---", "d1/z.bin 1001", "d2/z.bin 1001", "---",
+                                                "d1/x.bin 1002", "d2/x.bin 1002", "d3/y.bin 1002"}));
+  EXPECT_TRUE(t.page.StaticText3x->text().startsWith("Files: 5 ( ")) << t.page.StaticText3x->text().toStdString();
+  EXPECT_EQ(t.page.lblFilesInList->text(), "Files in list: 6");
+  EXPECT_TRUE(t.page.bFindDuplicates->isVisible());
+  EXPECT_EQ(t.page.bScanDuplicates->text(), "New scan");
+
+  QAbstractItemModel* model = t.page.lvDuplicates->model();
+  EXPECT_EQ(model->index(0, 0).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(221, 221, 255));
+  const auto textColour = [&](const std::string& file) {
+    return model->index(t.page.RowOf(t.Tree(file)), 0).data(Qt::ForegroundRole).value<QBrush>().color();
+  };
+  ASSERT_TRUE(t.Select("d2/x.bin"));
+  EXPECT_EQ(t.page.lblDuplicatesOf->text(), "Duplicates of: x.bin");
+  EXPECT_EQ(t.page.edDuplicate_Filter_Secondary->text(), Q(t.Tree("d2/")));
+  EXPECT_EQ(t.page.lvDuplicatesBottom->topLevelItemCount(), 3);
+  t.page.SelectRows({3});
+  EXPECT_EQ(t.page.lblDuplicatesOf->text(), "--GROUP--");
+  EXPECT_EQ(t.page.lvDuplicatesBottom->topLevelItemCount(), 0);
+
+  // A file deleted behind the page's back stays listed, in red.
+  ::unlink(t.Tree("d2/x.bin").c_str());
+  t.page.RebuildView();
+  EXPECT_EQ(textColour("d2/x.bin"), QColor(255, 0, 0));
+  EXPECT_EQ(textColour("d1/x.bin"), QColor(Qt::black));
+
+  // One content group shows as one group per name; a lone name goes.
+  t.page.cbMatchFilename->setChecked(true);
+  t.page.RebuildView();
+  EXPECT_EQ(t.Rows(), (std::vector<std::string>{"---", "d1/z.bin 1001", "d2/z.bin 1001", "---",
+                                                "d1/x.bin 1002", "d2/x.bin 1002"}));
+  // The filter box rebuilds on its own: matching one member of each group hides them all.
+  t.page.edFilter->setText("d1/");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount() == 0; }, 3000));
+}
+
+// Whatever is deleted in which order, under which "Match" option, every group keeps a copy:
+// each deletion is confirmed against a copy that is still there, so the last one stays.
+TEST(DuplicatesPage, EveryOrderOfDeletingActionsLeavesACopyOfEachGroup) {
+  enum TAction { Selected, Others, Path };
+  struct TStep {
+    TAction Action;
+    const char* File;
+  };
+  const struct {
+    const char* Name;
+    bool MatchFilename;
+    std::vector<TStep> Steps;
+    std::set<std::string> Survivors;
+  } cases[] = {
+      {"every folder's duplicates", false,
+       {{Path, "d1/x.bin"}, {Path, "d2/x.bin"}, {Path, "d3/y.bin"}},
+       {"d3/y.bin", "d2/z.bin"}},
+      {"every file selected in turn", false,
+       {{Selected, "d1/x.bin"}, {Selected, "d2/x.bin"}, {Selected, "d3/y.bin"},
+        {Selected, "d1/z.bin"}, {Selected, "d2/z.bin"}},
+       {"d3/y.bin", "d2/z.bin"}},
+      {"keeping one, then another of the same group", false,
+       {{Others, "d1/x.bin"}, {Others, "d2/z.bin"}, {Others, "d1/x.bin"}},
+       {"d1/x.bin", "d2/z.bin"}},
+      // y.bin, hidden by "Match filename", is a copy no action here reaches.
+      {"same names only, from the last folder up", true,
+       {{Path, "d2/x.bin"}, {Others, "d1/x.bin"}, {Path, "d1/z.bin"}, {Selected, "d2/z.bin"}},
+       {"d1/x.bin", "d3/y.bin", "d2/z.bin"}},
+      // ... but one kept by "Delete others" goes with the rest of its contents' group.
+      {"same names only, keeping one", true,
+       {{Others, "d2/x.bin"}, {Path, "d2/z.bin"}},
+       {"d2/x.bin", "d1/z.bin"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TPage t;
+    t.MakeGroups();
+    t.page.cbMatchFilename->setChecked(c.MatchFilename);
+    t.Search();
+    for (const TStep& step : c.Steps) {
+      if (!t.Select(step.File)) continue;  // no longer shown: nothing to click
+      switch (step.Action) {
+        case Selected: t.page.bDeleteSelectedClick(); break;
+        case Others:
+          t.page.bDeleteOthersClick();
+          t.page.Panel()->bDeleteCheckedClick();
+          break;
+        case Path: t.page.piDeleteFilesForPathClick(); t.page.Panel()->bDeleteFilesClick(); break;
+      }
+    }
+    EXPECT_EQ(t.Survivors(), c.Survivors);
+    const int deleted = static_cast<int>(std::size(kGroupFiles) - c.Survivors.size());
+    EXPECT_EQ(t.LoggedDeletions(), deleted);
+    EXPECT_EQ(FolderNames(t.dir / "data/Trash/files").size(), static_cast<size_t>(deleted));
+    EXPECT_TRUE(t.platform.FileExists(t.Tree("d3/unique.bin")));
+  }
+}
+
+// The rows may be days old: right before a copy goes, another copy of its group must still be
+// there, be another file and hold the same bytes.
+TEST(DuplicatesPage, ACopyIsDeletedOnlyWhileAnotherIdenticalCopyIsThere) {
+  enum TAction { Selected, Path };
+  const struct {
+    const char* Name;
+    TAction Action;
+    std::function<void(TPage&)> AfterSearch;
+    const char* Expected;  // a message box, or a line of "Messages"; empty: deleted
+  } cases[] = {
+      {"nothing changed", Selected, [](TPage&) {}, ""},
+      {"nothing changed, by path", Path, [](TPage&) {}, ""},
+      {"the kept copy changed", Selected,
+       [](TPage& t) { OverwriteByte(t.Tree("d2/x.bin"), 2000, 'Z'); }, "no other copy of it"},
+      {"the kept copy changed, by path", Path,
+       [](TPage& t) { OverwriteByte(t.Tree("d2/x.bin"), 0, 'Z'); }, "no other copy of it"},
+      {"the kept copy is gone", Selected,
+       [](TPage& t) { ::unlink(t.Tree("d2/x.bin").c_str()); },
+       "There must be at least 2 files left on the disk, to perform this action"},
+      {"the kept copy is gone, by path", Path,
+       [](TPage& t) { ::unlink(t.Tree("d2/x.bin").c_str()); }, "Not enough mirror Items left"},
+      {"the kept copy is now a link to the same file", Selected,
+       [](TPage& t) {
+         ::unlink(t.Tree("d2/x.bin").c_str());
+         ASSERT_EQ(::link(t.Tree("d1/x.bin").c_str(), t.Tree("d2/x.bin").c_str()), 0);
+       },
+       "was referred twice. Possible fake duplicate. Cannot continue."},
+      {"the kept copy is now a link to the same file, by path", Path,
+       [](TPage& t) {
+         ::unlink(t.Tree("d2/x.bin").c_str());
+         ASSERT_EQ(::link(t.Tree("d1/x.bin").c_str(), t.Tree("d2/x.bin").c_str()), 0);
+       },
+       "was referred twice. Possible fake duplicate. Cannot continue."},
+      {"the file itself changed", Selected,
+       [](TPage& t) { testing::WriteFileBytes(t.Tree("d1/x.bin"), std::string(2049, 'A')); },
+       "changed since the search"},
+      {"the Trash refuses it", Selected, [](TPage& t) { t.platform.FailFor = t.Tree("d1/x.bin"); },
+       "deletefile failed: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TPage t;
+    t.dir.File("tree/d1/x.bin", 2048, 0, 'A');
+    t.dir.File("tree/d2/x.bin", 2048, 0, 'A');
+    t.Search();
+    const std::string doomed = t.Tree("d1/x.bin");
+    const std::string before = ReadFileBytes(doomed);
+    c.AfterSearch(t);
+    ASSERT_TRUE(t.Select("d1/x.bin"));
+    if (c.Action == Selected) {
+      t.page.bDeleteSelectedClick();
+    } else {
+      t.page.piDeleteFilesForPathClick();
+      t.page.Panel()->bDeleteFilesClick();
+    }
+    std::vector<std::string> said = t.host.UI.TakeMessages();
+    for (const QString& line : t.host.ErrorLines) said.push_back(line.toStdString());
+    if (std::string(c.Expected).empty()) {
+      EXPECT_FALSE(t.platform.FileExists(doomed));
+      EXPECT_TRUE(said.empty()) << said.front();
+      EXPECT_EQ(t.LoggedDeletions(), 1);
+      continue;
+    }
+    EXPECT_TRUE(t.platform.FileExists(doomed));
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said.front().find(c.Expected), std::string::npos) << said.front();
+    if (std::string(c.Name) != "the file itself changed") {
+      EXPECT_EQ(ReadFileBytes(doomed), before);
+    }
+  }
+}
+
+// A session saved where one file was collected under two names (a hard link): no action
+// deletes either name.
+TEST(DuplicatesPage, TwoNamesOfOneFileAreNeverDeletedAsDuplicates) {
+  TPage t;
+  t.dir.File("tree/a.bin", 2048, 0, 'A');
+  ASSERT_EQ(::link(t.Tree("a.bin").c_str(), t.Tree("hard.bin").c_str()), 0);
+  TDuplicateEntries entries;
+  std::vector<const TFileEntryDuplicates*> saved;
+  for (const char* name : {"a.bin", "hard.bin"}) {
+    auto entry = std::make_unique<TFileEntryDuplicates>();
+    entry->FileName = name;
+    entry->Path = t.dir / "tree/";
+    entry->Size = 2048;
+    entry->DuplicateGroupId = 1001;
+    saved.push_back(entry.get());
+    entries.push_back(std::move(entry));
+  }
+  const std::string session = t.dir / "tree";
+  ASSERT_TRUE(SaveResults(t.platform, ResultsCachePath(t.dir / "settings/", session), saved).ok());
+  t.page.edPathList->setText(Q(session));
+  t.page.bLoadResultsClick();
+  ASSERT_EQ(t.page.lvDuplicates->model()->rowCount(), 3);
+
+  const std::string twice = ReferredTwiceMessage(t.Tree("hard.bin"));
+  ASSERT_TRUE(t.Select("a.bin"));
+  t.page.bDeleteSelectedClick();
+  EXPECT_EQ(t.host.UI.TakeMessages(), std::vector<std::string>{twice});
+  t.page.bDeleteOthersClick();
+  t.page.Panel()->bDeleteCheckedClick();
+  EXPECT_EQ(t.host.UI.TakeMessages(), std::vector<std::string>{twice});
+  t.page.piDeleteFilesForPathClick();
+  t.page.Panel()->bDeleteFilesClick();
+  EXPECT_EQ(t.host.ErrorLines, (QStringList{Q(ReferredTwiceMessage(t.Tree("a.bin"))),
+                                            Q(ReferredTwiceMessage(t.Tree("hard.bin")))}));
+  EXPECT_TRUE(t.platform.FileExists(t.Tree("a.bin")));
+  EXPECT_TRUE(t.platform.FileExists(t.Tree("hard.bin")));
+  EXPECT_EQ(t.LoggedDeletions(), 0);
+}
+
+TEST(DuplicatesPage, ExportListsTheRowsAndCleanupDropsFilesDeletedElsewhere) {
+  TPage t;
+  t.MakeGroups();
+  t.Search();
+  t.page.bExportClick();
+  ASSERT_EQ(t.opened.size(), 1);
+  const std::string csv = ReadFileBytes(t.opened.front().toStdString());
+  const char l = csv.find("group id;") != std::string::npos ? ';' : ',';
+  const auto line = [&](const char* file, int group, int size) {
+    return std::to_string(group) + l + t.Tree(file) + l + std::to_string(size) + l;
+  };
+  EXPECT_TRUE(csv.starts_with("\xEF\xBB\xBFgroup id" + std::string(1, l) + "filename" + l + "size" + l + "date\r\n---\r\n" + line("d1/z.bin", 1001, 3000)));
+  EXPECT_NE(csv.find("\r\n---\r\n" + line("d1/x.bin", 1002, 2048)), std::string::npos);
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 8);
+
+  ::unlink(t.Tree("d2/x.bin").c_str());
+  ::unlink(t.Tree("d2/z.bin").c_str());
+  t.page.bCleanupDeletedClick();
+  EXPECT_EQ(t.host.UI.TakeMessages(), std::vector<std::string>{"2 items have been cleaned up"});
+  EXPECT_EQ(t.Rows(), (std::vector<std::string>{"---", "d1/x.bin 1002", "d3/y.bin 1002"}));
+  TDuplicateEntries reread;
+  ASSERT_TRUE(LoadResults(t.platform, t.host.UI,
+                          ResultsCachePath(t.dir / "settings/", t.dir / "tree"), &reread).ok());
+  EXPECT_EQ(reread.size(), 3u);
+}
+
+}  // namespace
+}  // namespace tarnfox
