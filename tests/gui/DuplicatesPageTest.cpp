@@ -6,6 +6,8 @@
 #include <QAbstractItemModel>
 #include <QBrush>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -348,6 +350,67 @@ TEST(DuplicatesPage, ExportListsTheRowsAndCleanupDropsFilesDeletedElsewhere) {
   ASSERT_TRUE(LoadResults(t.platform, t.host.UI,
                           ResultsCachePath(t.dir / "settings/", t.dir / "tree"), &reread).ok());
   EXPECT_EQ(reread.size(), 3u);
+}
+
+TEST(DuplicatesPage, SessionsAreListedAfterASearchAndCanBeLoadedAndDeleted) {
+  TPage t;
+  t.MakeGroups();
+  std::vector<std::string> stored;
+  t.page.OnSessionsChanged = [&](const std::vector<std::string>& sessions) { stored = sessions; };
+  t.Search();
+  const std::string session = t.dir / "tree";
+  EXPECT_EQ(stored, std::vector<std::string>{session});
+
+  TFormDuplicates other(t.host, &t.host);
+  other.Panel()->Confirm = [](const QString&) { return true; };
+  other.SetSessions({"/no/such/folder", session});
+  EXPECT_EQ(other.Sessions(), std::vector<std::string>{session});
+  other.cbSessions->setCurrentIndex(0);
+  other.bLoadSessionClick();
+  EXPECT_EQ(other.edPathList->text(), Q(session));
+  EXPECT_EQ(other.lvDuplicates->model()->rowCount(), 7);
+
+  other.OnSessionsChanged = [&](const std::vector<std::string>& sessions) { stored = sessions; };
+  other.bDeleteSessionClick();
+  EXPECT_TRUE(stored.empty());
+  EXPECT_FALSE(t.platform.FileExists(ResultsCachePath(t.dir / "settings/", session)));
+  EXPECT_TRUE(t.platform.FileExists(FileListCachePath(t.dir / "settings/", session)));
+}
+
+TEST(DuplicatesPage, APlainListOfFilesIsSearchedAndTwoRowsAreComparedElsewhere) {
+  TPage t;
+  t.MakeGroups();
+  testing::WriteFileBytes(t.dir / "list.txt",
+                          t.Tree("d1/x.bin") + "\r\n" + t.Tree("d3/y.bin") + "\n" + t.Tree("d1/small.bin") +
+                              "\n" + t.Tree("missing.bin") + "\n" + t.Tree("d1/z.bin") + "\n");
+  t.page.LoadFileList(t.dir / "list.txt");
+  EXPECT_EQ(t.page.lblFilesInList->text(), "Files in list: 3");
+  EXPECT_EQ(t.page.lvDuplicates->model()->rowCount(), 0);
+  t.page.bFindDuplicatesClick();
+  EXPECT_EQ(t.Rows(), (std::vector<std::string>{"---", "d1/x.bin 1001", "d3/y.bin 1001"}));
+
+  std::vector<QStringList> started;
+  t.page.StartExternal = [&](const QString& program, const QStringList& arguments) {
+    started.push_back(QStringList{program} + arguments);
+    return true;
+  };
+  t.page.ComparisonProgram = [] { return QString("kdiff3"); };
+  t.page.SelectRows({1, 2});
+  t.page.piCompareFilesClick(false);
+  t.page.piCompareFilesClick(true);
+  t.page.piCompareDirectoriesClick();
+  const QString x = Q(t.Tree("d1/x.bin")), y = Q(t.Tree("d3/y.bin"));
+  const QString self = QCoreApplication::applicationFilePath();
+  EXPECT_EQ(started, (std::vector<QStringList>{{self, x, y}, {"kdiff3", x, y},
+                                               {self, Q(t.dir / "tree/d1"), Q(t.dir / "tree/d3")}}));
+  ::unlink(t.Tree("d3/y.bin").c_str());
+  t.page.piCompareFilesClick(false);
+  t.page.SelectRows({1});
+  t.page.piCompareFilesClick(false);
+  EXPECT_EQ(t.host.UI.TakeMessages(),
+            (std::vector<std::string>{"File " + t.Tree("d3/y.bin") + " does not exist",
+                                      "Please select two files"}));
+  EXPECT_EQ(started.size(), 3u);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QProcess>
 #include <QDesktopServices>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -23,6 +26,7 @@
 #include <algorithm>
 
 #include "core/duplicates/DuplicateCleanup.h"
+#include "core/duplicates/DuplicateLists.h"
 #include "core/model/Core.h"
 #include "core/model/JobRunner.h"
 #include "core/support/FileNames.h"
@@ -100,6 +104,15 @@ TFormDuplicates::TFormDuplicates(IViewHost& host, QWidget* parent)
   OpenFile = [](const QString& file) { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); };
   cpanelDeleteDuplicates->OpenFile = [this](const QString& file) { OpenFile(file); };
 
+  ComparisonProgram = [] { return QString("meld"); };
+  StartExternal = [](const QString& program, const QStringList& arguments) {
+    return QProcess::startDetached(program, arguments);
+  };
+  connect(edPathList, &QLineEdit::textChanged, this, [this](const QString& text) {
+    const int index = cbSessions->findText(text.trimmed(), Qt::MatchFixedString);
+    cbSessions->setCurrentIndex(index);
+  });
+
   TimerLateFilter = new QTimer(this);
   TimerLateFilter->setSingleShot(true);
   TimerLateFilter->setInterval(300);
@@ -170,6 +183,19 @@ QWidget* TFormDuplicates::BuildSearchRows() {
   lblProcessedFromDisk = Named(new QLabel("0", box), "lblProcessedFromDisk");
   buttons->addWidget(lblProcessedFromDisk);
   grid->addLayout(buttons, 2, 0, 1, 7);
+
+  auto* sessions = new QHBoxLayout;
+  sessions->addWidget(new QLabel("Sessions:", box));
+  cbSessions = Named(new QComboBox(box), "cbSessions");
+  cbSessions->setEditable(false);
+  sessions->addWidget(cbSessions, 1);
+  bLoadSession = Named(new QPushButton("Load", box), "bLoadSession");
+  bDeleteSession = Named(new QPushButton("Delete session", box), "bDeleteSession");
+  connect(bLoadSession, &QPushButton::clicked, this, &TFormDuplicates::bLoadSessionClick);
+  connect(bDeleteSession, &QPushButton::clicked, this, &TFormDuplicates::bDeleteSessionClick);
+  sessions->addWidget(bLoadSession);
+  sessions->addWidget(bDeleteSession);
+  grid->addLayout(sessions, 3, 0, 1, 7);
   return box;
 }
 
@@ -232,6 +258,10 @@ void TFormDuplicates::BuildContextMenu() {
   item("Locate in file manager", "piLocateInExplorer", [this] {
     if (TFileEntryDuplicates* entry = SingleSelectedMember(true)) OpenFile(Q(entry->Path));
   });
+  item("Compare Files with Tarnfox", "piCompareFilesTarnfox", [this] { piCompareFilesClick(false); });
+  item("Compare Files with the comparison program", "piCompareFilesExternal",
+       [this] { piCompareFilesClick(true); });
+  item("Compare Directories (Tarnfox)", "piCompareDirectories", [this] { piCompareDirectoriesClick(); });
   pmDuplicates->addSeparator();
   item("Delete File", "piDeleteFile", [this] { bDeleteSelectedClick(); });
   item("Keep File and delete all other copies", "piKeepFileAndDeleteAllOtherCopies",
@@ -317,10 +347,11 @@ void TFormDuplicates::bFindDuplicatesClick() {
     control.SetThreadStatusA("Processing file " + IntToStrN(done) + " of " + IntToStrN(total));
   };
   TCompareCache& cache = *CompareCache;
-  RunPhase([&finder, &cache, &core] {
+  const bool finished = RunPhase([&finder, &cache, &core] {
     if (TStatus s = cache.EnsureLoaded(); !s.ok()) core.UI.AddErrorLine(s.Message());
     return finder.FindDuplicates();
   });
+  if (finished) AddCurrentSession();
   finder.OnProgress = nullptr;
   if (TStatus s = cache.SaveCompareCache(); !s.ok()) Host.AddErrorLine(Q(s.Message()));
   SetInputsEnabled(true);
@@ -439,6 +470,7 @@ void TFormDuplicates::bCleanupDeletedClick() {
   TTarnfoxCore& core = Host.Core();
   const int dropped = CleanupDeleted(core.Platform, DuplicateFinder->duplicateFilesLVItems);
   if (TStatus s = DuplicateFinder->SaveResults(); !s.ok()) Host.AddErrorLine(Q(s.Message()));
+  AddCurrentSession();
   core.UI.ShowMessage(IntToStrN(dropped) + " items have been cleaned up");
   RebuildView();
 }
@@ -472,6 +504,109 @@ void TFormDuplicates::bExportClick() {
     return;
   }
   OpenFile(Q(file));
+}
+
+// ---- sessions and lists ----
+
+void TFormDuplicates::SetSessions(const std::vector<std::string>& sessions) {
+  cbSessions->clear();
+  for (const std::string& session :
+       SessionsWithResults(Host.Core().Platform, Host.Core().AppSettingsPath, sessions))
+    cbSessions->addItem(Q(session));
+  cbSessions->setCurrentIndex(cbSessions->findText(edPathList->text().trimmed(), Qt::MatchFixedString));
+}
+
+std::vector<std::string> TFormDuplicates::Sessions() const {
+  std::vector<std::string> sessions;
+  for (int i = 0; i < cbSessions->count(); ++i) sessions.push_back(S(cbSessions->itemText(i)));
+  return sessions;
+}
+
+void TFormDuplicates::AddCurrentSession() {
+  std::vector<std::string> sessions = Sessions();
+  AddSession(sessions, DuplicateFinder->SessionText);
+  const QSignalBlocker block(cbSessions);
+  cbSessions->clear();
+  for (const std::string& session : sessions) cbSessions->addItem(Q(session));
+  cbSessions->setCurrentIndex(cbSessions->findText(Q(DuplicateFinder->SessionText)));
+  if (OnSessionsChanged) OnSessionsChanged(sessions);
+}
+
+void TFormDuplicates::bLoadSessionClick() {
+  if (Host.Operations().OperationInProgress()) {
+    Host.PopupMsg("Another operation is in progress");
+    return;
+  }
+  const QString session = cbSessions->currentText().trimmed();
+  if (session.isEmpty()) return;
+  edPathList->setText(cbSessions->currentText());
+  bLoadResultsClick();
+}
+
+void TFormDuplicates::bDeleteSessionClick() {
+  if (!cpanelDeleteDuplicates->Confirm("Delete session data?")) return;
+  const int index = cbSessions->currentIndex();
+  if (index < 0) return;
+  TTarnfoxCore& core = Host.Core();
+  const std::string file = ResultsCachePath(core.AppSettingsPath, S(cbSessions->itemText(index)));
+  if (TStatus s = core.Platform.DeleteFile(file); !s.ok()) Host.AddErrorLine(Q(s.Message()));
+  cbSessions->removeItem(index);
+  cbSessions->setCurrentIndex(-1);
+  if (OnSessionsChanged) OnSessionsChanged(Sessions());
+}
+
+void TFormDuplicates::LoadFileList(const std::string& fileName) {
+  if (TStatus s = LoadPlainFileList(Host.Core().Platform, fileName, *DuplicateFinder); !s.ok())
+    Host.AddErrorLine(Q(s.Message()));
+  ShowRows();
+  lblFilesInList->setText(Q("Files in list: " + IntToStrN(DuplicateFinder->FileCount())));
+  bFindDuplicates->show();
+}
+
+// ---- comparisons ----
+
+std::vector<std::string> TFormDuplicates::TwoSelectedFiles() {
+  std::vector<std::string> files;
+  for (int row : SelectedRowNumbers())
+    if (!Model->IsSeparatorRow(row)) files.push_back(Model->Row(row)->FullFileName());
+  if (files.size() != 2) {
+    Host.Core().UI.ShowMessage("Please select two files");
+    files.clear();
+  }
+  return files;
+}
+
+void TFormDuplicates::piCompareFilesClick(bool external) {
+  const std::vector<std::string> files = TwoSelectedFiles();
+  if (files.empty()) return;
+  TTarnfoxCore& core = Host.Core();
+  for (const std::string& file : files) {
+    if (!core.Platform.FileExists(file)) {
+      core.UI.ShowMessage("File " + file + " does not exist");
+      return;
+    }
+  }
+  const QString program = external ? ComparisonProgram() : QCoreApplication::applicationFilePath();
+  if (program.trimmed().isEmpty()) return;
+  if (!StartExternal(program, {Q(files[0]), Q(files[1])}))
+    Host.AddErrorLine("Could not start " + program);
+}
+
+void TFormDuplicates::piCompareDirectoriesClick() {
+  const std::vector<std::string> files = TwoSelectedFiles();
+  if (files.empty()) return;
+  TTarnfoxCore& core = Host.Core();
+  QStringList folders;
+  for (const std::string& file : files) {
+    const std::string folder = ExtractFileDir(file);
+    if (!core.Platform.DirectoryExists(folder)) {
+      core.UI.ShowMessage("Directory " + folder + " does not exist");
+      return;
+    }
+    folders << Q(folder);
+  }
+  const QString program = QCoreApplication::applicationFilePath();
+  if (!StartExternal(program, folders)) Host.AddErrorLine("Could not start " + program);
 }
 
 }  // namespace tarnfox

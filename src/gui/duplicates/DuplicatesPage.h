@@ -54,6 +54,30 @@ class TFormDuplicates : public QWidget {
   // Reads the groups saved for the folder list's text and shows them.
   void bLoadResultsClick();
 
+  // Sessions: the folder lists whose results were saved.
+  // Shows those of `sessions` whose results file exists.
+  void SetSessions(const std::vector<std::string>& sessions);
+  std::vector<std::string> Sessions() const;
+  // The chosen session becomes the folder list and its results are shown.
+  void bLoadSessionClick();
+  // Deletes the chosen session's results file (its files list stays) after asking.
+  void bDeleteSessionClick();
+  // The session list changed; the window keeps it with its settings.
+  std::function<void(const std::vector<std::string>&)> OnSessionsChanged;
+
+  // Shows the files named in a plain list, one full name a line, without searching.
+  void LoadFileList(const std::string& fileName);
+
+  // The two selected files in a second Tarnfox, or with `external` in the comparison program;
+  // the folders of the two selected files in a second Tarnfox.
+  void piCompareFilesClick(bool external);
+  void piCompareDirectoriesClick();
+  // The external comparison program as set in the options; no comparison when empty.
+  std::function<QString()> ComparisonProgram;
+  // Starts a program with an argument list; false when it could not be started. Tests
+  // replace it.
+  std::function<bool(const QString& program, const QStringList& arguments)> StartExternal;
+
   // Selects result rows (tests and the keyboard); the first becomes current.
   void SelectRows(const std::vector<int>& rows);
   // The row of the entry with this full name; -1 when it is not shown.
@@ -93,6 +117,9 @@ class TFormDuplicates : public QWidget {
   QPushButton* bDeleteOthers;
   QPushButton* bCleanupDeleted;
   QPushButton* bExport;
+  QComboBox* cbSessions;
+  QPushButton* bLoadSession;
+  QPushButton* bDeleteSession;
 
  private:
   QWidget* BuildSearchRows();
@@ -110,6 +137,9 @@ class TFormDuplicates : public QWidget {
   TFileEntryDuplicates* SingleSelectedMember(bool complain);
   std::vector<int> SelectedRowNumbers() const;
   void AfterDeletion();
+  void AddCurrentSession();
+  // The full names of exactly two selected member rows; empty after "Please select two files".
+  std::vector<std::string> TwoSelectedFiles();
 
   IViewHost& Host;
   std::unique_ptr<TCompareCache> CompareCache;
