@@ -42,6 +42,7 @@
 #include "gui/fileops/FileOperationPanel.h"
 #include "gui/settings/ShellOptionsPage.h"
 #include "gui/tools/CompareFilesPage.h"
+#include "gui/duplicates/DuplicatesPage.h"
 #include "gui/tools/MultiRenamePage.h"
 #include "gui/compare/CompareSnapshotsView.h"
 #include "gui/stats/FileStatisticsView.h"
@@ -143,6 +144,7 @@ void TFormMain::FormCreate() {
   pcMain->addWidget(tsMultiRename);
   tsCompareFiles = new TFormCompareFiles(*this, pcMain);
   pcMain->addWidget(tsCompareFiles);
+  BuildDuplicatesPage();
   tsDebug = BuildDebugPage();
   pcMain->addWidget(tsDebug);
   tsSettingsCache = BuildSettingsCachePage();
@@ -160,6 +162,22 @@ void TFormMain::FormCreate() {
   ApplicationSettings->PropertiesList.assign(std::begin(kPropertiesList), std::end(kPropertiesList));
   ApplicationSettings->OnProjectLoad = [this] {
     cbShowDynamicMenu->isChecked() ? panelHoverMenu->show() : panelHoverMenu->hide();
+    // The duplicates page starts from the folder list, minimum size and sessions kept last time.
+    if (auto* saved = findChild<QLineEdit*>("edDuplicatesPathList"))
+      tsDuplicates->edPathList->setText(saved->text());
+    if (auto* minSize = findChild<QDoubleSpinBox*>("edDuplicatesMinSize")) {
+      tsDuplicates->edMinSize->setValue(static_cast<int>(minSize->value()));
+      tsDuplicates->cbMin->setCurrentText("MB");
+    }
+    if (auto* sessions = findChild<QListWidget*>("lbDuplicateSessions")) {
+      std::vector<std::string> list;
+      for (int i = 0; i < sessions->count(); ++i) list.push_back(sessions->item(i)->text().toStdString());
+      tsDuplicates->SetSessions(list);
+    }
+  };
+  ApplicationSettings->OnProjectBeforeSave = [this] {
+    if (auto* saved = findChild<QLineEdit*>("edDuplicatesPathList"))
+      saved->setText(tsDuplicates->edPathList->text());
   };
 
   const TCommandLine commandLine(Options.Arguments);
@@ -591,6 +609,10 @@ void TFormMain::BuildMenus() {
   compareFiles->setObjectName("miCompareFiles");
   connect(compareFiles, &QAction::triggered, this,
           [this, compareFiles] { miToolsMenuGenericClick(compareFiles); });
+  QAction* duplicates = tools->addAction("Duplicate Files");
+  duplicates->setObjectName("miDuplicates");
+  connect(duplicates, &QAction::triggered, this,
+          [this, duplicates] { miToolsMenuGenericClick(duplicates); });
   QAction* rename = tools->addAction("Multi-Rename");
   rename->setObjectName("miMultiRename");
   connect(rename, &QAction::triggered, this, [this, rename] { miToolsMenuGenericClick(rename); });
@@ -676,6 +698,15 @@ void TFormMain::TimerInitTimer() {
 void TFormMain::ProcessCommandLine(bool armed) {
   const TCommandLineDecision& d = CommandLineDecision;
   autoCompareMode = d.autoCompareMode;
+  const TCommandLine commandLine(Options.Arguments);
+  if (d.Mode == TRunMode::None && commandLine.IsParam("duplicates")) {
+    // "duplicates fn=FILE": the page shows the files named in FILE, not searched yet; the
+    // command line chose the work of this run, so no folder is scanned.
+    autoCompareMode = true;
+    pcMain->setCurrentWidget(tsDuplicates);
+    if (armed) tsDuplicates->LoadFileList(commandLine.GetParam("fn"));
+    return;
+  }
   if (d.Mode == TRunMode::Files) return EnterCompareFilesMode(armed);
   if (d.Mode != TRunMode::Tree) return;
   TreeMapView->edTreemapDirectory->setText(QString::fromStdString(d.A));
@@ -695,6 +726,18 @@ void TFormMain::ProcessCommandLine(bool armed) {
   repaint();
   QApplication::processEvents();
   TreeMapView->bStartTreemapClick();
+}
+
+void TFormMain::BuildDuplicatesPage() {
+  tsDuplicates = new TFormDuplicates(*this, pcMain);
+  pcMain->addWidget(tsDuplicates);
+  tsDuplicates->ComparisonProgram = [this] { return edWinMergePath->text(); };
+  tsDuplicates->OnSessionsChanged = [this](const std::vector<std::string>& sessions) {
+    auto* list = findChild<QListWidget*>("lbDuplicateSessions");
+    if (!list) return;
+    list->clear();
+    for (const std::string& session : sessions) list->addItem(QString::fromStdString(session));
+  };
 }
 
 void TFormMain::EnterCompareFilesMode(bool armed) {
@@ -758,6 +801,10 @@ void TFormMain::miToolsMenuGenericClick(QObject* sender) {
   }
   if (name == "miCompareFiles") {
     pcMain->setCurrentWidget(tsCompareFiles);
+    return;
+  }
+  if (name == "miDuplicates") {
+    pcMain->setCurrentWidget(tsDuplicates);
     return;
   }
   if (name == "bCompareSnapshotsBack") {

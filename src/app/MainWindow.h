@@ -130,6 +130,7 @@ class TFormMain : public QMainWindow, public IViewHost {
   class TFileOperationPanel* cpanelFileOperation = nullptr;
   class TFormMultiRename* tsMultiRename = nullptr;
   class TFormCompareFiles* tsCompareFiles = nullptr;
+  class TFormDuplicates* tsDuplicates = nullptr;
   QTabWidget* pcSettings = nullptr;
   class TShellOptionsPage* tsShellOptions = nullptr;
   QLineEdit* edSnapshotsDirectory = nullptr;
@@ -170,6 +171,7 @@ class TFormMain : public QMainWindow, public IViewHost {
   void BuildFileOperationPanel();
   // `tarnfox FILE1 FILE2`: the window shows the file comparison alone, 600 x 400.
   void EnterCompareFilesMode(bool armed);
+  void BuildDuplicatesPage();
   void BuildMenus();
   // Scan Folder, Open Snapshot, Save Snapshot and Rescan.
   void BuildFileMenu(QMenu* file);
