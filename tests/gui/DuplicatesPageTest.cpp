@@ -413,5 +413,57 @@ TEST(DuplicatesPage, APlainListOfFilesIsSearchedAndTwoRowsAreComparedElsewhere) 
   EXPECT_EQ(started.size(), 3u);
 }
 
+// "Select duplicate files in:" one folder "where a copy exists in:" another lists only files
+// with a copy there that is still on the disk; deleting them keeps those copies.
+TEST(DuplicatesPage, FilesOfOneFolderWithACopyInAnotherAreListedAndDeleted) {
+  TPage t;
+  t.dir.File("tree/music/a.bin", 2048, 0, 'A');
+  t.dir.File("tree/backup/a.bin", 2048, 0, 'A');
+  t.dir.File("tree/backup/sub/a2.bin", 2048, 0, 'A');
+  t.dir.File("tree/other/b.bin", 3000, 0, 'B');
+  t.dir.File("tree/backup/b.bin", 3000, 0, 'B');  // no copy in music
+  t.dir.File("tree/music/c.bin", 4000, 0, 'C');
+  t.dir.File("tree/backup/c.bin", 4000, 0, 'C');
+  t.Search();
+  ::unlink(t.Tree("music/c.bin").c_str());  // its copy in music is gone since
+
+  const struct {
+    const char* Secondary;
+    const char* Master;
+    bool Subfolders;
+    std::string Refusal;
+  } refusals[] = {
+      {"backup", "", true, ""},
+      {"backup/sub", "backup", true, "Master path is a subset of secondary path"},
+      {"backup", "backup/sub", true, "Secondary path is a subset of master path"},
+      {"backup/", "backup", false, "Master path is the same as the secondary path"},
+      {"backup", "backup/sub", false, ""},
+  };
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(r.Secondary + std::string(" / ") + r.Master);
+    t.page.edDuplicate_Filter_Secondary->setText(Q(t.Tree(r.Secondary)));
+    t.page.edDuplicate_Filter_Master->setText(*r.Master ? Q(t.Tree(r.Master)) : QString());
+    t.page.cbFilterSubdirectories->setChecked(r.Subfolders);
+    t.page.bFilterClick();
+    const std::vector<std::string> said = t.host.UI.TakeMessages();
+    EXPECT_EQ(said, r.Refusal.empty() ? std::vector<std::string>{} : std::vector<std::string>{r.Refusal});
+  }
+
+  t.page.edDuplicate_Filter_Secondary->setText(Q(t.Tree("backup")));
+  t.page.edDuplicate_Filter_Master->setText(Q(t.Tree("music")));
+  t.page.cbFilterSubdirectories->setChecked(true);
+  t.page.bFilterClick();
+  QTreeWidget* listed = t.page.Panel()->lvDuplicates2;
+  ASSERT_EQ(listed->topLevelItemCount(), 2);
+  EXPECT_EQ(listed->topLevelItem(0)->text(0), Q(t.Tree("backup/a.bin")));
+  EXPECT_EQ(listed->topLevelItem(1)->text(0), Q(t.Tree("backup/sub/a2.bin")));
+  EXPECT_EQ(listed->topLevelItem(0)->text(1), "3 copies");
+  t.page.Panel()->bDeleteFilesClick();
+  for (const char* kept : {"music/a.bin", "backup/b.bin", "other/b.bin", "backup/c.bin"})
+    EXPECT_TRUE(t.platform.FileExists(t.Tree(kept))) << kept;
+  EXPECT_FALSE(t.platform.FileExists(t.Tree("backup/a.bin")));
+  EXPECT_FALSE(t.platform.FileExists(t.Tree("backup/sub/a2.bin")));
+}
+
 }  // namespace
 }  // namespace tarnfox

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/duplicates/DuplicateCleanup.h"
 #include "core/support/Compare.h"
 #include "core/support/FileNames.h"
 #include "core/support/Text.h"
@@ -34,6 +35,35 @@ std::vector<std::string> SessionsWithResults(TPlatform& platform, std::string_vi
     if (platform.FileExists(ResultsCachePath(settingsFolder, session))) kept.push_back(session);
   SortIgnoringCase(kept);
   return kept;
+}
+
+std::string CrossFolderRefusal(std::string_view secondary, std::string_view master,
+                               bool subfolders) {
+  if (!subfolders)
+    return secondary == master ? "Master path is the same as the secondary path" : "";
+  if (!master.empty() && secondary.find(master) != std::string_view::npos)
+    return "Master path is a subset of secondary path";
+  if (!secondary.empty() && master.find(secondary) != std::string_view::npos)
+    return "Secondary path is a subset of master path";
+  return {};
+}
+
+std::vector<TFileEntryDuplicates*> FilesWithCopyIn(TPlatform& platform,
+                                                   const TDuplicateEntries& entries,
+                                                   const std::string& secondary,
+                                                   std::string_view master, bool subfolders) {
+  std::vector<TFileEntryDuplicates*> files;
+  for (const auto& entry : entries) {
+    if (entry->DuplicateGroupId == 0 || entry->FileName.empty()) continue;
+    const std::string folder = ForceTrailingBackslash(entry->Path);
+    if (subfolders ? !folder.starts_with(secondary) : folder != secondary) continue;
+    if (!master.empty() &&
+        FilesWithChecksumCount2(platform, entries, entry->Checksum, master) < 1)
+      continue;
+    if (!platform.FileExists(entry->FullFileName())) continue;
+    files.push_back(entry.get());
+  }
+  return files;
 }
 
 TStatus LoadPlainFileList(TPlatform& platform, const std::string& fileName,

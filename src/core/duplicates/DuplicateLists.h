@@ -18,6 +18,20 @@ void AddSession(std::vector<std::string>& sessions, std::string_view session);
 std::vector<std::string> SessionsWithResults(TPlatform& platform, std::string_view settingsFolder,
                                              const std::vector<std::string>& sessions);
 
+// Selecting the files of one folder that have copies in another ("Select duplicate files in:"
+// `secondary`, "where a copy exists in:" `master`). Folders compare as written, letter case
+// included. The refusal for two folders that overlap (with `subfolders`) or are one; empty
+// when none.
+std::string CrossFolderRefusal(std::string_view secondary, std::string_view master,
+                               bool subfolders);
+// The grouped entries, in list order, whose file exists and lies in `secondary` (a folder with a
+// final "/"; with `subfolders` below it too) and, for a non-empty `master`, that have a copy on
+// the disk whose full name contains `master` (FilesWithChecksumCount2).
+std::vector<TFileEntryDuplicates*> FilesWithCopyIn(TPlatform& platform,
+                                                   const TDuplicateEntries& entries,
+                                                   const std::string& secondary,
+                                                   std::string_view master, bool subfolders);
+
 // Replaces the finder's entries by the files named in `fileName`, a plain text of one full name a
 // line: each named file of at least 1024 bytes now becomes an entry (no date, no group), and the
 // entries are sorted. No search is started. Returns the failure to read the list.

@@ -234,10 +234,23 @@ QWidget* TFormDuplicates::BuildBottom() {
   select->addWidget(new QLabel("Select duplicate files in:", bottom));
   edDuplicate_Filter_Secondary = Named(new QLineEdit(bottom), "edDuplicate_Filter_Secondary");
   select->addWidget(edDuplicate_Filter_Secondary, 1);
+  select->addWidget(new QLabel("where a copy exists in:", bottom));
+  edDuplicate_Filter_Master = Named(new QLineEdit(bottom), "edDuplicate_Filter_Master");
+  select->addWidget(edDuplicate_Filter_Master, 1);
+  cbFilterSubdirectories =
+      Named(new QCheckBox("include subdirectories", bottom), "cbFilterSubdirectories");
+  cbFilterSubdirectories->setChecked(true);
+  select->addWidget(cbFilterSubdirectories);
+  bFilter = Named(new QPushButton("Filter", bottom), "bFilter");
+  connect(bFilter, &QPushButton::clicked, this, &TFormDuplicates::bFilterClick);
+  select->addWidget(bFilter);
   layout->addLayout(select);
   lvDuplicatesBottom = Named(new QTreeWidget(bottom), "lvDuplicatesBottom");
   lvDuplicatesBottom->setHeaderLabels({"Filename", "Path"});
   lvDuplicatesBottom->setRootIsDecorated(false);
+  connect(lvDuplicatesBottom, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+    if (item) edDuplicate_Filter_Master->setText(item->text(1));
+  });
   layout->addWidget(lvDuplicatesBottom, 1);
   return bottom;
 }
@@ -462,6 +475,23 @@ void TFormDuplicates::piDeleteFilesForPathClick() {
   }
   cpanelDeleteDuplicates->setGeometry(width() / 6, height() / 6, width() * 2 / 3, height() * 2 / 3);
   cpanelDeleteDuplicates->StagePath(folder, rows);
+}
+
+void TFormDuplicates::bFilterClick() {
+  const std::string typed = RemoveTrailingBackslash(S(edDuplicate_Filter_Secondary->text()));
+  const std::string secondary = ForceTrailingBackslash(typed);
+  const std::string master = S(edDuplicate_Filter_Master->text());
+  const bool subfolders = cbFilterSubdirectories->isChecked();
+  if (const std::string refusal =
+          CrossFolderRefusal(typed, RemoveTrailingBackslash(master), subfolders);
+      !refusal.empty()) {
+    Host.Core().UI.ShowMessage(refusal);
+    return;
+  }
+  cpanelDeleteDuplicates->setGeometry(width() / 6, height() / 6, width() * 2 / 3, height() * 2 / 3);
+  cpanelDeleteDuplicates->StagePath(
+      secondary, FilesWithCopyIn(Host.Core().Platform, DuplicateFinder->DuplicateFiles, secondary,
+                                 master, subfolders));
 }
 
 void TFormDuplicates::AfterDeletion() { RebuildView(); }

@@ -51,6 +51,9 @@ class TFormDuplicates : public QWidget {
   void piDeleteFilesForPathClick();
   void bCleanupDeletedClick();
   void bExportClick();
+  // Lists the files of the "Select duplicate files in:" folder that have a copy in the "where
+  // a copy exists in:" folder on the delete panel's path page.
+  void bFilterClick();
   // Reads the groups saved for the folder list's text and shows them.
   void bLoadResultsClick();
 
@@ -112,6 +115,9 @@ class TFormDuplicates : public QWidget {
   QMenu* pmDuplicates;
   QLabel* lblDuplicatesOf;
   QLineEdit* edDuplicate_Filter_Secondary;
+  QLineEdit* edDuplicate_Filter_Master;
+  QCheckBox* cbFilterSubdirectories;
+  QPushButton* bFilter;
   QTreeWidget* lvDuplicatesBottom;
   QPushButton* bDeleteSelected;
   QPushButton* bDeleteOthers;
