@@ -732,6 +732,8 @@ void TFormMain::BuildDuplicatesPage() {
   tsDuplicates = new TFormDuplicates(*this, pcMain);
   pcMain->addWidget(tsDuplicates);
   tsDuplicates->ComparisonProgram = [this] { return edWinMergePath->text(); };
+  tsDuplicates->SetDebug(std::find(Options.Arguments.begin(), Options.Arguments.end(), "debug") !=
+                         Options.Arguments.end());
   tsDuplicates->OnSessionsChanged = [this](const std::vector<std::string>& sessions) {
     auto* list = findChild<QListWidget*>("lbDuplicateSessions");
     if (!list) return;

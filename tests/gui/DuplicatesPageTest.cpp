@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
 #include <cerrno>
@@ -22,6 +23,7 @@
 #include "core/duplicates/DuplicateCleanup.h"
 #include "gui/duplicates/DeleteDuplicatesPanel.h"
 #include "gui/duplicates/DuplicatesPage.h"
+#include "gui/duplicates/FolderPairStatsView.h"
 #include "support/Fixture.h"
 #include "support/OwnTrashPlatform.h"
 #include "support/TestViewHost.h"
@@ -463,6 +465,39 @@ TEST(DuplicatesPage, FilesOfOneFolderWithACopyInAnotherAreListedAndDeleted) {
     EXPECT_TRUE(t.platform.FileExists(t.Tree(kept))) << kept;
   EXPECT_FALSE(t.platform.FileExists(t.Tree("backup/a.bin")));
   EXPECT_FALSE(t.platform.FileExists(t.Tree("backup/sub/a2.bin")));
+}
+
+// "[by path]" (debug mode): per pair of folders, how much of each has a copy in the other.
+TEST(DuplicatesPage, FolderPairsShowHowMuchOfEachFolderHasCopiesInTheOther) {
+  TPage t;
+  t.dir.File("tree/a/1.bin", 2048, 0, 'A');
+  t.dir.File("tree/a/2.bin", 3000, 0, 'B');
+  t.dir.File("tree/a/3.bin", 5000, 0, 'U');
+  t.dir.File("tree/a/tiny.bin", 10, 0, 'T');  // below the size range
+  t.dir.File("tree/b/1.bin", 2048, 0, 'A');
+  t.dir.File("tree/b/2.bin", 3000, 0, 'B');
+  t.dir.File("tree/c/1.bin", 2048, 0, 'A');
+  t.dir.File("tree/c/4.bin", 4000, 0, 'V');
+  t.Search();
+  EXPECT_FALSE(t.page.bByPath->isVisibleTo(&t.page));
+  t.page.SetDebug(true);
+  EXPECT_TRUE(t.page.bByPath->isVisibleTo(&t.page));
+  t.page.edMinSize->setValue(1);
+  t.page.cbMin->setCurrentText("KB");
+  t.page.bByPathClick();
+  TFolderPairStatsView& view = *t.page.StatsView();
+  view.edThreshold->setValue(0);
+  view.bProcessClick();
+  EXPECT_EQ(view.ShownPairs().size(), 3u);  // a-b, a-c, b-c
+  view.edThreshold->setValue(60);           // a-c and b-c reach 50 % at most
+  ASSERT_EQ(view.ShownPairs().size(), 1u);
+  const FileGroupStats& ab = view.ShownPairs().front();
+  EXPECT_EQ(ab.Path1, t.Tree("a/"));
+  EXPECT_EQ(ab.Path2, t.Tree("b/"));
+  EXPECT_EQ(std::make_tuple(ab.Size1, ab.Files1, ab.Size2, ab.Files2, ab.IdentSize, ab.IdentFiles),
+            std::make_tuple(int64_t{10048}, 3, int64_t{5048}, 2, int64_t{5048}, 2));
+  EXPECT_EQ(view.lvStats->item(0, 9)->text(), "100");  // s2
+  EXPECT_EQ(view.lvStats->item(0, 10)->text(), "67");  // f1
 }
 
 }  // namespace

@@ -37,6 +37,7 @@
 #include "gui/ViewHost.h"
 #include "gui/duplicates/DeleteDuplicatesPanel.h"
 #include "gui/duplicates/DuplicatesModel.h"
+#include "gui/duplicates/FolderPairStatsView.h"
 #include "gui/widgets/PleaseWait.h"
 
 namespace tarnfox {
@@ -221,6 +222,8 @@ QWidget* TFormDuplicates::BuildFilterRow() {
   bDeleteOthers = button("Delete others", "bDeleteOthers", &TFormDuplicates::bDeleteOthersClick);
   bCleanupDeleted = button("Cleanup deleted", "bCleanupDeleted", &TFormDuplicates::bCleanupDeletedClick);
   bExport = button("Export", "bExport", &TFormDuplicates::bExportClick);
+  bByPath = button("[by path]", "bByPath", &TFormDuplicates::bByPathClick);
+  bByPath->hide();
   return row;
 }
 
@@ -492,6 +495,32 @@ void TFormDuplicates::bFilterClick() {
   cpanelDeleteDuplicates->StagePath(
       secondary, FilesWithCopyIn(Host.Core().Platform, DuplicateFinder->DuplicateFiles, secondary,
                                  master, subfolders));
+}
+
+void TFormDuplicates::SetDebug(bool debug) { bByPath->setVisible(debug); }
+
+void TFormDuplicates::bByPathClick() {
+  if (!tsDuplicatesGrouped) {
+    tsDuplicatesGrouped = new TFolderPairStatsView(
+        [this] {
+          TTarnfoxCore& core = Host.Core();
+          tempMinSize = DecodeSize(S(cbMin->currentText()), edMinSize->value(), core.UI);
+          tempMaxSize = DecodeSize(S(cbMax->currentText()), edMaxSize->value(), core.UI);
+          TPlatform& platform = core.Platform;
+          const int64_t low = tempMinSize, high = tempMaxSize;
+          return BuildFolderPairStats(
+              DuplicateFinder->LvItems, &DuplicateFinder->separator,
+              [&platform, low, high](const std::string& folder) {
+                return FolderTotalsInRange(platform, folder, low, high);
+              });
+        },
+        this);
+    tsDuplicatesGrouped->OpenFolder = [this](const QString& folder) { OpenFile(folder); };
+    tsDuplicatesGrouped->StartExternal = [this](const QString& program, const QStringList& arguments) {
+      return StartExternal(program, arguments);
+    };
+  }
+  tsDuplicatesGrouped->show();
 }
 
 void TFormDuplicates::AfterDeletion() { RebuildView(); }

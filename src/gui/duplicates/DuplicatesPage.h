@@ -68,6 +68,13 @@ class TFormDuplicates : public QWidget {
   // The session list changed; the window keeps it with its settings.
   std::function<void(const std::vector<std::string>&)> OnSessionsChanged;
 
+  // "debug": the "[by path]" button shows, which opens the statistics per pair of folders.
+  void SetDebug(bool debug);
+  void bByPathClick();
+  class TFolderPairStatsView* StatsView() const { return tsDuplicatesGrouped; }
+  // The size range of the page's boxes as the statistics take it (no 1 KB floor).
+  int64_t tempMinSize = 0, tempMaxSize = 0;
+
   // Shows the files named in a plain list, one full name a line, without searching.
   void LoadFileList(const std::string& fileName);
 
@@ -126,6 +133,7 @@ class TFormDuplicates : public QWidget {
   QComboBox* cbSessions;
   QPushButton* bLoadSession;
   QPushButton* bDeleteSession;
+  QPushButton* bByPath;
 
  private:
   QWidget* BuildSearchRows();
@@ -153,6 +161,7 @@ class TFormDuplicates : public QWidget {
   TDuplicatesModel* Model;
   TDeleteDuplicatesPanel* cpanelDeleteDuplicates;
   QTimer* TimerLateFilter;
+  class TFolderPairStatsView* tsDuplicatesGrouped = nullptr;
 };
 
 }  // namespace tarnfox
