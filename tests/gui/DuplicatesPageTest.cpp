@@ -342,6 +342,15 @@ TEST(DuplicatesPage, ExportListsTheRowsAndCleanupDropsFilesDeletedElsewhere) {
   EXPECT_TRUE(csv.starts_with("\xEF\xBB\xBFgroup id" + std::string(1, l) + "filename" + l + "size" + l + "date\r\n---\r\n" + line("d1/z.bin", 1001, 3000)));
   EXPECT_NE(csv.find("\r\n---\r\n" + line("d1/x.bin", 1002, 2048)), std::string::npos);
   EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 8);
+  ASSERT_TRUE(t.Select("d1/x.bin"));
+  t.page.piDeleteFilesForPathClick();
+  t.page.Panel()->bExportPathClick();
+  ASSERT_EQ(t.opened.size(), 2);
+  const std::string names = ReadFileBytes(t.opened.back().toStdString());  // in listing order
+  EXPECT_TRUE(names.starts_with("\xEF\xBB\xBF"));
+  EXPECT_EQ(names.size(), 3 + t.Tree("d1/x.bin\r\n").size() + t.Tree("d1/z.bin\r\n").size());
+  EXPECT_NE(names.find(t.Tree("d1/x.bin\r\n")), std::string::npos);
+  EXPECT_NE(names.find(t.Tree("d1/z.bin\r\n")), std::string::npos);
 
   ::unlink(t.Tree("d2/x.bin").c_str());
   ::unlink(t.Tree("d2/z.bin").c_str());

@@ -129,6 +129,14 @@ QWidget* TDeleteDuplicatesPanel::BuildPathPage() {
   return page;
 }
 
+void TDeleteDuplicatesPanel::Clear() {
+  hide();
+  lvDuplicates1->clear();
+  lvDuplicates2->clear();
+  lvDuplicates3->clear();
+  PathRows.clear();
+}
+
 // ---- group page ----
 
 void TDeleteDuplicatesPanel::StageGroup(const std::string& key,

@@ -35,6 +35,9 @@ class TDeleteDuplicatesPanel : public QFrame {
   // Path page: the listed entries under the caption `folder`.
   void StagePath(const std::string& folder, const std::vector<TFileEntryDuplicates*>& rows);
 
+  // Forgets the staged rows and hides: the entries they point to are about to go.
+  void Clear();
+
   void bRefreshGroupClick();
   void bDeleteSelectedClick();
   void bDeleteCheckedClick();

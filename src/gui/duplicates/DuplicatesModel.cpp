@@ -14,15 +14,23 @@ TDuplicatesModel::TDuplicatesModel(TPlatform& platform, TDuplicateFinder& finder
 
 void TDuplicatesModel::Reset() {
   beginResetModel();
-  Present.assign(Finder.LvItems.size(), true);
+  Rows = Finder.LvItems;
+  Present.assign(Rows.size(), true);
   endResetModel();
   RefreshPresence();
 }
 
+void TDuplicatesModel::Clear() {
+  beginResetModel();
+  Rows.clear();
+  Present.clear();
+  endResetModel();
+}
+
 void TDuplicatesModel::RefreshPresence() {
-  Present.resize(Finder.LvItems.size());
-  for (size_t i = 0; i < Finder.LvItems.size(); ++i) {
-    const TFileEntryDuplicates* row = Finder.LvItems[i];
+  Present.resize(Rows.size());
+  for (size_t i = 0; i < Rows.size(); ++i) {
+    const TFileEntryDuplicates* row = Rows[i];
     Present[i] = Finder.IsSeparator(row) ||
                  (!row->FileName.empty() && Platform.FileExists(row->FullFileName()));
   }
@@ -31,7 +39,7 @@ void TDuplicatesModel::RefreshPresence() {
 }
 
 int TDuplicatesModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(Finder.LvItems.size());
+  return parent.isValid() ? 0 : static_cast<int>(Rows.size());
 }
 
 int TDuplicatesModel::columnCount(const QModelIndex& parent) const {
@@ -39,8 +47,8 @@ int TDuplicatesModel::columnCount(const QModelIndex& parent) const {
 }
 
 TFileEntryDuplicates* TDuplicatesModel::Row(int row) const {
-  if (row < 0 || row >= static_cast<int>(Finder.LvItems.size())) return nullptr;
-  return Finder.LvItems[row];
+  if (row < 0 || row >= static_cast<int>(Rows.size())) return nullptr;
+  return Rows[row];
 }
 
 bool TDuplicatesModel::IsSeparatorRow(int row) const {

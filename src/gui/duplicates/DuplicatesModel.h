@@ -17,8 +17,10 @@ class TDuplicatesModel : public QAbstractTableModel {
 
   TDuplicatesModel(TPlatform& platform, TDuplicateFinder& finder, QObject* parent);
 
-  // The finder's rows changed: reads them again, with each member's presence on the disk.
+  // The finder's rows changed: takes them again, with each member's presence on the disk.
   void Reset();
+  // Shows no rows: the finder's entries are about to change on a worker or be replaced.
+  void Clear();
   // Whether each member is still on the disk, asked again.
   void RefreshPresence();
 
@@ -34,6 +36,9 @@ class TDuplicatesModel : public QAbstractTableModel {
  private:
   TPlatform& Platform;
   TDuplicateFinder& Finder;
+  // The rows as last taken from the finder, so that painting never reads the finder's list
+  // while a worker changes it.
+  std::vector<TFileEntryDuplicates*> Rows;
   std::vector<bool> Present;
 };
 

@@ -296,8 +296,21 @@ void TFormDuplicates::SetInputsEnabled(bool enabled) {
     input->setEnabled(enabled);
 }
 
+void TFormDuplicates::ForgetRows() {
+  Model->Clear();
+  cpanelDeleteDuplicates->Clear();
+  lvDuplicatesBottom->clear();
+}
+
+bool TFormDuplicates::Busy() {
+  if (!Host.Operations().OperationInProgress()) return false;
+  Host.PopupMsg("Another operation is in progress");
+  return true;
+}
+
 bool TFormDuplicates::RunPhase(const std::function<bool()>& phase) {
   TTarnfoxCore& core = Host.Core();
+  ForgetRows();
   TJobRunner runner(core.Control);
   TJobProgress job(Host, runner);
   bool finished = false;
@@ -319,6 +332,7 @@ void TFormDuplicates::bScanDuplicatesClick() {
   TTarnfoxCore& core = Host.Core();
   TDuplicateFinder& finder = *DuplicateFinder;
   SetInputsEnabled(false);
+  ForgetRows();
   finder.ClearResults();
   ShowRows();
   lblDuplicatesOf->setText("Duplicates of:");
@@ -449,6 +463,7 @@ TFileEntryDuplicates* TFormDuplicates::SingleSelectedMember(bool complain) {
 // ---- clean-up ----
 
 void TFormDuplicates::bDeleteSelectedClick() {
+  if (Busy()) return;
   const TFileEntryDuplicates* entry = SingleSelectedMember(true);
   if (!entry || entry->Checksum.empty()) return;
   cpanelDeleteDuplicates->StageGroup(entry->Checksum, entry, false);
@@ -457,6 +472,7 @@ void TFormDuplicates::bDeleteSelectedClick() {
 }
 
 void TFormDuplicates::bDeleteOthersClick() {
+  if (Busy()) return;
   const TFileEntryDuplicates* entry = SingleSelectedMember(true);
   if (!entry || entry->Checksum.empty()) return;
   cpanelDeleteDuplicates->StageGroup(entry->Checksum, entry, true);
@@ -466,6 +482,7 @@ void TFormDuplicates::bDeleteOthersClick() {
 }
 
 void TFormDuplicates::piDeleteFilesForPathClick() {
+  if (Busy()) return;
   const TFileEntryDuplicates* selected = SingleSelectedMember(true);
   if (!selected) return;
   const std::string folder = selected->Path;
@@ -481,6 +498,7 @@ void TFormDuplicates::piDeleteFilesForPathClick() {
 }
 
 void TFormDuplicates::bFilterClick() {
+  if (Busy()) return;
   const std::string typed = RemoveTrailingBackslash(S(edDuplicate_Filter_Secondary->text()));
   const std::string secondary = ForceTrailingBackslash(typed);
   const std::string master = S(edDuplicate_Filter_Master->text());
@@ -526,6 +544,7 @@ void TFormDuplicates::bByPathClick() {
 void TFormDuplicates::AfterDeletion() { RebuildView(); }
 
 void TFormDuplicates::bCleanupDeletedClick() {
+  if (Busy()) return;
   TTarnfoxCore& core = Host.Core();
   const int dropped = CleanupDeleted(core.Platform, DuplicateFinder->duplicateFilesLVItems);
   if (TStatus s = DuplicateFinder->SaveResults(); !s.ok()) Host.AddErrorLine(Q(s.Message()));
@@ -544,6 +563,7 @@ void TFormDuplicates::bLoadResultsClick() {
   if (!Host.Core().Platform.FileExists(
           ResultsCachePath(finder.SettingsFolder, finder.SessionText)))
     return;
+  ForgetRows();
   if (TStatus s = finder.LoadResults(); !s.ok()) Host.AddErrorLine(Q(s.Message()));
   lblFilesInList->setText(Q("Files in list: " + IntToStrN(finder.FileCount())));
   RebuildView();
@@ -615,6 +635,7 @@ void TFormDuplicates::bDeleteSessionClick() {
 }
 
 void TFormDuplicates::LoadFileList(const std::string& fileName) {
+  ForgetRows();
   if (TStatus s = LoadPlainFileList(Host.Core().Platform, fileName, *DuplicateFinder); !s.ok())
     Host.AddErrorLine(Q(s.Message()));
   ShowRows();

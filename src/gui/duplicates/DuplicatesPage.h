@@ -151,6 +151,10 @@ class TFormDuplicates : public QWidget {
   TFileEntryDuplicates* SingleSelectedMember(bool complain);
   std::vector<int> SelectedRowNumbers() const;
   void AfterDeletion();
+  // Drops every view of the finder's entries before they change or are replaced.
+  void ForgetRows();
+  // True, after "Another operation is in progress", while a long operation runs.
+  bool Busy();
   void AddCurrentSession();
   // The full names of exactly two selected member rows; empty after "Please select two files".
   std::vector<std::string> TwoSelectedFiles();
