@@ -15,6 +15,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <cerrno>
 #include <fstream>
@@ -24,7 +25,9 @@
 #include "gui/duplicates/DeleteDuplicatesPanel.h"
 #include "gui/duplicates/DuplicatesPage.h"
 #include "gui/duplicates/FolderPairStatsView.h"
+#include "gui/widgets/PleaseWait.h"
 #include "support/Fixture.h"
+#include "support/GatedPlatform.h"
 #include "support/OwnTrashPlatform.h"
 #include "support/TestViewHost.h"
 
@@ -507,6 +510,35 @@ TEST(DuplicatesPage, FolderPairsShowHowMuchOfEachFolderHasCopiesInTheOther) {
             std::make_tuple(int64_t{10048}, 3, int64_t{5048}, 2, int64_t{5048}, 2));
   EXPECT_EQ(view.lvStats->item(0, 9)->text(), "100");  // s2
   EXPECT_EQ(view.lvStats->item(0, 10)->text(), "67");  // f1
+}
+
+// Cancel in the progress window while the files are being collected: nothing is searched and
+// no files list is written for the session.
+TEST(DuplicatesPage, CancelWhileCollectingDiscardsTheListing) {
+  TTempDir dir;
+  dir.File("tree/d1/a.bin", 2048, 0, 'A');
+  dir.File("tree/d2/a.bin", 2048, 0, 'A');
+  testing::TGatedPlatform platform("tree/d2");
+  TTestViewHost host(platform, dir.Dir("settings") + "/", dir.Dir("temp") + "/");
+  TFormDuplicates page(host, &host);
+  host.show();
+  page.edMinSize->setValue(0);
+  page.edPathList->setText(Q(dir / "tree"));
+  bool cancelled = false;
+  QTimer::singleShot(0, &page, [&] {
+    platform.WaitUntilReached();
+    if (auto* window = host.findChild<TFormPleaseWait*>()) {
+      window->bCancelClick();
+      cancelled = true;
+    }
+    platform.OpenGate();
+  });
+  page.bScanDuplicatesClick();
+  EXPECT_TRUE(cancelled);
+  EXPECT_EQ(page.lvDuplicates->model()->rowCount(), 0);
+  EXPECT_FALSE(page.bFindDuplicates->isVisibleTo(&page));
+  EXPECT_FALSE(platform.FileExists(FileListCachePath(dir / "settings/", dir / "tree")));
+  EXPECT_FALSE(host.Operations().OperationInProgress());
 }
 
 }  // namespace

@@ -206,7 +206,7 @@ void TDeleteDuplicatesPanel::bDeleteSelectedClick() {
   }
   if (RefuseReferredTwice()) return;
   TFileEntryDuplicates* entry = EntryOf(current);
-  if (!Confirm(Q("Are you sure you want to delete duplicate file: \r\r" + entry->FullFileName() +
+  if (!Confirm(Q("Are you sure you want to delete duplicate file: \n\n" + entry->FullFileName() +
                  "?")))
     return;
   DeleteCopy(*entry);
@@ -238,7 +238,7 @@ void TDeleteDuplicatesPanel::bDeleteCheckedClick() {
     return;
   }
   if (checked.empty()) return;
-  if (!Confirm(Q("Are you sure you want to delete duplicate files: \r\r" + names.substr(1) + "?")))
+  if (!Confirm(Q("Are you sure you want to delete duplicate files: \n\n" + names.substr(1) + "?")))
     return;
   for (TFileEntryDuplicates* entry : checked)
     if (!entry->FileName.empty()) DeleteCopy(*entry);
