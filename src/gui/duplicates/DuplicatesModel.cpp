@@ -15,9 +15,8 @@ TDuplicatesModel::TDuplicatesModel(TPlatform& platform, TDuplicateFinder& finder
 void TDuplicatesModel::Reset() {
   beginResetModel();
   Rows = Finder.LvItems;
-  Present.assign(Rows.size(), true);
+  Present.assign(Rows.size(), -1);
   endResetModel();
-  RefreshPresence();
 }
 
 void TDuplicatesModel::Clear() {
@@ -25,17 +24,6 @@ void TDuplicatesModel::Clear() {
   Rows.clear();
   Present.clear();
   endResetModel();
-}
-
-void TDuplicatesModel::RefreshPresence() {
-  Present.resize(Rows.size());
-  for (size_t i = 0; i < Rows.size(); ++i) {
-    const TFileEntryDuplicates* row = Rows[i];
-    Present[i] = Finder.IsSeparator(row) ||
-                 (!row->FileName.empty() && Platform.FileExists(row->FullFileName()));
-  }
-  if (!Present.empty())
-    emit dataChanged(index(0, 0), index(static_cast<int>(Present.size()) - 1, colCount - 1));
 }
 
 int TDuplicatesModel::rowCount(const QModelIndex& parent) const {
@@ -57,7 +45,13 @@ bool TDuplicatesModel::IsSeparatorRow(int row) const {
 }
 
 bool TDuplicatesModel::OnDisk(int row) const {
-  return row >= 0 && row < static_cast<int>(Present.size()) && Present[row];
+  if (row < 0 || row >= static_cast<int>(Present.size())) return false;
+  if (Present[row] < 0) {
+    const TFileEntryDuplicates* entry = Rows[row];
+    Present[row] = Finder.IsSeparator(entry) ||
+                   (!entry->FileName.empty() && Platform.FileExists(entry->FullFileName()));
+  }
+  return Present[row] == 1;
 }
 
 QVariant TDuplicatesModel::data(const QModelIndex& index, int role) const {

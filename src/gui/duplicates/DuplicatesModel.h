@@ -17,12 +17,11 @@ class TDuplicatesModel : public QAbstractTableModel {
 
   TDuplicatesModel(TPlatform& platform, TDuplicateFinder& finder, QObject* parent);
 
-  // The finder's rows changed: takes them again, with each member's presence on the disk.
+  // The finder's rows changed: takes them again. Whether a member is still on the disk is
+  // asked when its row is first painted, so a large result list is not asked all at once.
   void Reset();
   // Shows no rows: the finder's entries are about to change on a worker or be replaced.
   void Clear();
-  // Whether each member is still on the disk, asked again.
-  void RefreshPresence();
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -39,7 +38,8 @@ class TDuplicatesModel : public QAbstractTableModel {
   // The rows as last taken from the finder, so that painting never reads the finder's list
   // while a worker changes it.
   std::vector<TFileEntryDuplicates*> Rows;
-  std::vector<bool> Present;
+  // Per row: -1 not asked yet, 0 gone, 1 on the disk.
+  mutable std::vector<signed char> Present;
 };
 
 }  // namespace tarnfox
