@@ -213,6 +213,13 @@ TEST(DuplicatesPage, EveryOrderOfDeletingActionsLeavesACopyOfEachGroup) {
       }
     }
     EXPECT_EQ(t.Survivors(), c.Survivors);
+    if (c.Steps.front().Action == Others) {
+      // One question names every copy to go, one a line.
+      ASSERT_FALSE(t.questions.empty());
+      const QString first = t.questions.front();
+      EXPECT_TRUE(first.startsWith("Are you sure you want to delete duplicate files: \n\n"));
+      EXPECT_EQ(first.count('\n'), 3) << first.toStdString();
+    }
     const int deleted = static_cast<int>(std::size(kGroupFiles) - c.Survivors.size());
     EXPECT_EQ(t.LoggedDeletions(), deleted);
     EXPECT_EQ(FolderNames(t.dir / "data/Trash/files").size(), static_cast<size_t>(deleted));

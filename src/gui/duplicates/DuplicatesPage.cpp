@@ -1,5 +1,6 @@
 #include "gui/duplicates/DuplicatesPage.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -254,6 +255,17 @@ QWidget* TFormDuplicates::BuildBottom() {
   connect(lvDuplicatesBottom, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
     if (item) edDuplicate_Filter_Master->setText(item->text(1));
   });
+  lvDuplicatesBottom->setContextMenuPolicy(Qt::ActionsContextMenu);
+  auto* rule = new QAction("Create Rule", lvDuplicatesBottom);
+  connect(rule, &QAction::triggered, this, [this] {
+    if (QTreeWidgetItem* item = lvDuplicatesBottom->currentItem())
+      edDuplicate_Filter_Master->setText(item->text(1));
+  });
+  auto* locate = new QAction("Locate in file manager", lvDuplicatesBottom);
+  connect(locate, &QAction::triggered, this, [this] {
+    if (QTreeWidgetItem* item = lvDuplicatesBottom->currentItem()) OpenFile(item->text(1));
+  });
+  lvDuplicatesBottom->addActions({rule, locate});
   layout->addWidget(lvDuplicatesBottom, 1);
   return bottom;
 }
