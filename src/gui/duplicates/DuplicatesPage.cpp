@@ -65,9 +65,10 @@ TFormDuplicates::TFormDuplicates(IViewHost& host, QWidget* parent)
     : QWidget(parent), Host(host) {
   setObjectName("tsDuplicates");
   TTarnfoxCore& core = host.Core();
-  CompareCache = std::make_unique<TCompareCache>(core.Platform, core.AppSettingsPath);
+  OwnCache = std::make_unique<TCompareCache>(core.Platform, core.AppSettingsPath);
+  CompareCache = OwnCache.get();
   DuplicateFinder = std::make_unique<TDuplicateFinder>(core.Platform, core.Control, core.UI,
-                                                       CompareCache.get());
+                                                       CompareCache);
   DuplicateFinder->SettingsFolder = core.AppSettingsPath;
   Model = new TDuplicatesModel(core.Platform, *DuplicateFinder, this);
 
@@ -101,7 +102,7 @@ TFormDuplicates::TFormDuplicates(IViewHost& host, QWidget* parent)
   BuildContextMenu();
 
   cpanelDeleteDuplicates =
-      new TDeleteDuplicatesPanel(host, *DuplicateFinder, CompareCache.get(), this);
+      new TDeleteDuplicatesPanel(host, *DuplicateFinder, CompareCache, this);
   cpanelDeleteDuplicates->OnDeleted = [this] { AfterDeletion(); };
   OpenFile = [](const QString& file) { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); };
   cpanelDeleteDuplicates->OpenFile = [this](const QString& file) { OpenFile(file); };
@@ -126,9 +127,7 @@ TFormDuplicates::TFormDuplicates(IViewHost& host, QWidget* parent)
   bFindDuplicates->hide();
 }
 
-TFormDuplicates::~TFormDuplicates() {
-  if (TStatus s = CompareCache->SaveCompareCache(); !s.ok()) Host.AddErrorLine(Q(s.Message()));
-}
+TFormDuplicates::~TFormDuplicates() = default;
 
 QWidget* TFormDuplicates::BuildSearchRows() {
   auto* box = new QWidget(this);
@@ -553,7 +552,11 @@ void TFormDuplicates::bByPathClick() {
   tsDuplicatesGrouped->show();
 }
 
-void TFormDuplicates::AfterDeletion() { RebuildView(); }
+void TFormDuplicates::AfterDeletion() {
+  // The confirmations before the deletions may have compared files afresh.
+  if (TStatus s = CompareCache->SaveCompareCache(); !s.ok()) Host.AddErrorLine(Q(s.Message()));
+  RebuildView();
+}
 
 void TFormDuplicates::bCleanupDeletedClick() {
   if (Busy()) return;

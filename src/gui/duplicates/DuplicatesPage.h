@@ -160,7 +160,11 @@ class TFormDuplicates : public QWidget {
   std::vector<std::string> TwoSelectedFiles();
 
   IViewHost& Host;
-  std::unique_ptr<TCompareCache> CompareCache;
+  // The comparison cache the search and the clean-up share. The page keeps its own while the
+  // program's objects hold none; one cache per settings folder, so that no save of one drops
+  // what another learnt.
+  std::unique_ptr<TCompareCache> OwnCache;
+  TCompareCache* CompareCache = nullptr;
   std::unique_ptr<TDuplicateFinder> DuplicateFinder;
   TDuplicatesModel* Model;
   TDeleteDuplicatesPanel* cpanelDeleteDuplicates;
