@@ -390,6 +390,7 @@ TEST(DuplicatesPage, SessionsAreListedAfterASearchAndCanBeLoadedAndDeleted) {
   other.bLoadSessionClick();
   EXPECT_EQ(other.edPathList->text(), Q(session));
   EXPECT_EQ(other.lvDuplicates->model()->rowCount(), 7);
+  EXPECT_TRUE(other.cbLoadFromPVCache->isVisibleTo(&other));  // the session's files list is there
 
   other.OnSessionsChanged = [&](const std::vector<std::string>& sessions) { stored = sessions; };
   other.bDeleteSessionClick();
