@@ -44,6 +44,7 @@
 #include "gui/settings/ShellOptionsPage.h"
 #include "gui/compare/CompareDirectoriesPage.h"
 #include "gui/tools/CompareFilesPage.h"
+#include "gui/duplicates/DuplicatesPage.h"
 #include "gui/tools/MultiRenamePage.h"
 #include "gui/compare/CompareSnapshotsView.h"
 #include "gui/stats/FileStatisticsView.h"
@@ -148,6 +149,7 @@ void TFormMain::FormCreate() {
   pcMain->addWidget(tsCompareFiles);
   tsCompareDirectories = new TFormCompareDirectories(*this, pcMain);
   pcMain->addWidget(tsCompareDirectories);
+  BuildDuplicatesPage();
   tsDebug = BuildDebugPage();
   pcMain->addWidget(tsDebug);
   tsSettingsCache = BuildSettingsCachePage();
@@ -165,6 +167,22 @@ void TFormMain::FormCreate() {
   ApplicationSettings->PropertiesList.assign(std::begin(kPropertiesList), std::end(kPropertiesList));
   ApplicationSettings->OnProjectLoad = [this] {
     cbShowDynamicMenu->isChecked() ? panelHoverMenu->show() : panelHoverMenu->hide();
+    // The duplicates page starts from the folder list, minimum size and sessions kept last time.
+    if (auto* saved = findChild<QLineEdit*>("edDuplicatesPathList"))
+      tsDuplicates->edPathList->setText(saved->text());
+    if (auto* minSize = findChild<QDoubleSpinBox*>("edDuplicatesMinSize")) {
+      tsDuplicates->edMinSize->setValue(static_cast<int>(minSize->value()));
+      tsDuplicates->cbMin->setCurrentText("MB");
+    }
+    if (auto* sessions = findChild<QListWidget*>("lbDuplicateSessions")) {
+      std::vector<std::string> list;
+      for (int i = 0; i < sessions->count(); ++i) list.push_back(sessions->item(i)->text().toStdString());
+      tsDuplicates->SetSessions(list);
+    }
+  };
+  ApplicationSettings->OnProjectBeforeSave = [this] {
+    if (auto* saved = findChild<QLineEdit*>("edDuplicatesPathList"))
+      saved->setText(tsDuplicates->edPathList->text());
   };
 
   const TCommandLine commandLine(Options.Arguments);
@@ -611,6 +629,10 @@ void TFormMain::BuildMenus() {
   compareFolders->setObjectName("miCompareDirectories");
   connect(compareFolders, &QAction::triggered, this,
           [this, compareFolders] { miToolsMenuGenericClick(compareFolders); });
+  QAction* duplicates = tools->addAction("Duplicate Files");
+  duplicates->setObjectName("miDuplicates");
+  connect(duplicates, &QAction::triggered, this,
+          [this, duplicates] { miToolsMenuGenericClick(duplicates); });
   QAction* rename = tools->addAction("Multi-Rename");
   rename->setObjectName("miMultiRename");
   connect(rename, &QAction::triggered, this, [this, rename] { miToolsMenuGenericClick(rename); });
@@ -698,6 +720,15 @@ void TFormMain::TimerInitTimer() {
 void TFormMain::ProcessCommandLine(bool armed) {
   const TCommandLineDecision& d = CommandLineDecision;
   autoCompareMode = d.autoCompareMode;
+  const TCommandLine commandLine(Options.Arguments);
+  if (d.Mode == TRunMode::None && commandLine.IsParam("duplicates")) {
+    // "duplicates fn=FILE": the page shows the files named in FILE, not searched yet; the
+    // command line chose the work of this run, so no folder is scanned.
+    autoCompareMode = true;
+    pcMain->setCurrentWidget(tsDuplicates);
+    if (armed) tsDuplicates->LoadFileList(commandLine.GetParam("fn"));
+    return;
+  }
   if (d.Mode == TRunMode::Files) return EnterCompareFilesMode(armed);
   if (d.Mode == TRunMode::Folders) return EnterCompareFoldersMode(armed);
   if (d.Mode != TRunMode::Tree) return;
@@ -718,6 +749,20 @@ void TFormMain::ProcessCommandLine(bool armed) {
   repaint();
   QApplication::processEvents();
   TreeMapView->bStartTreemapClick();
+}
+
+void TFormMain::BuildDuplicatesPage() {
+  tsDuplicates = new TFormDuplicates(*this, pcMain);
+  pcMain->addWidget(tsDuplicates);
+  tsDuplicates->ComparisonProgram = [this] { return edWinMergePath->text(); };
+  tsDuplicates->SetDebug(std::find(Options.Arguments.begin(), Options.Arguments.end(), "debug") !=
+                         Options.Arguments.end());
+  tsDuplicates->OnSessionsChanged = [this](const std::vector<std::string>& sessions) {
+    auto* list = findChild<QListWidget*>("lbDuplicateSessions");
+    if (!list) return;
+    list->clear();
+    for (const std::string& session : sessions) list->addItem(QString::fromStdString(session));
+  };
 }
 
 void TFormMain::EnterCompareFilesMode(bool armed) {
@@ -807,6 +852,10 @@ void TFormMain::miToolsMenuGenericClick(QObject* sender) {
   }
   if (name == "miCompareDirectories") {
     pcMain->setCurrentWidget(tsCompareDirectories);
+    return;
+  }
+  if (name == "miDuplicates") {
+    pcMain->setCurrentWidget(tsDuplicates);
     return;
   }
   if (name == "bCompareSnapshotsBack" || name == "bCompareDirectoriesBack") {

@@ -131,6 +131,7 @@ class TFormMain : public QMainWindow, public IViewHost {
   class TFormMultiRename* tsMultiRename = nullptr;
   class TFormCompareFiles* tsCompareFiles = nullptr;
   class TFormCompareDirectories* tsCompareDirectories = nullptr;
+  class TFormDuplicates* tsDuplicates = nullptr;
   QTabWidget* pcSettings = nullptr;
   class TShellOptionsPage* tsShellOptions = nullptr;
   QLineEdit* edSnapshotsDirectory = nullptr;
@@ -173,6 +174,7 @@ class TFormMain : public QMainWindow, public IViewHost {
   void EnterCompareFilesMode(bool armed);
   // `tarnfox FOLDER1 FOLDER2`: the folder comparison alone, scanned and compared at once.
   void EnterCompareFoldersMode(bool armed);
+  void BuildDuplicatesPage();
   void BuildMenus();
   // Scan Folder, Open Snapshot, Save Snapshot and Rescan.
   void BuildFileMenu(QMenu* file);

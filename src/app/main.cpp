@@ -26,6 +26,8 @@ constexpr const char* kUsage =
     "                                  and is saved in the settings folder unless it names a path\n"
     "  tarnfox FILE1 FILE2             compare two files\n"
     "  tarnfox FOLDER1 FOLDER2         compare two folders\n"
+    "  tarnfox duplicates fn=LIST      show the duplicates page on the files LIST names,\n"
+    "                                  one full name a line, ready to be searched\n"
     "\n"
     "Switches: saveas=NAME, date=yyyymmdd, dateoffset=DAYS, treemap, comparetrees, noinstall,\n"
     "keepdesigntab, debug, debug_treemap\n"

@@ -8,6 +8,8 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -19,6 +21,7 @@
 #include "core/duplicates/CompareCache.h"
 #include "gui/compare/CompareDirectoriesPage.h"
 #include "gui/fileops/FileOperationPanel.h"
+#include "gui/duplicates/DuplicatesPage.h"
 #include "gui/tools/CompareFilesPage.h"
 #include "gui/treemap/DiskTreeMapView.h"
 #include "gui/widgets/FadingPopup.h"
@@ -299,6 +302,36 @@ TEST(MainWindowTest, SettingsSurviveARestartAndAStoredFolderIsNotRescanned) {
   EXPECT_EQ(again.Window->DiskTreeMap()->edTreemapDirectory->text().toStdString(), dir / "data");
   EXPECT_FALSE(again.Window->cbAutoUpdateTreemap->isChecked());
   EXPECT_EQ(again.Window->Core().Tree.TreeMapEntries.Count(), 0);  // nothing scanned
+}
+
+// `tarnfox duplicates fn=FILE` opens the duplicates page on the files FILE names; the folder
+// list searched and its session are kept with the settings.
+TEST(MainWindowTest, DuplicatesFromAListOfFilesAndTheSessionAfterARestart) {
+  TTempDir dir;
+  dir.File("data/a.bin", 2048, 0, 'A');
+  dir.File("data/b.bin", 2048, 0, 'A');
+  testing::WriteFileBytes(dir / "list.txt", dir / "data/a.bin\n" + dir / "data/b.bin\n");
+  {
+    TWindowFixture f(dir, {"duplicates", "fn=" + dir / "list.txt"});
+    f.ShowAndWaitUntilInitialized();
+    auto* page = f.Window->findChild<TFormDuplicates*>("tsDuplicates");
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(f.Window->pcMain->currentWidget(), page);
+    EXPECT_EQ(page->lblFilesInList->text(), "Files in list: 2");
+    page->edMinSize->setValue(0);
+    page->edPathList->setText(QString::fromStdString(dir / "data"));
+    page->bScanDuplicatesClick();
+    EXPECT_EQ(page->lvDuplicates->model()->rowCount(), 3);
+    f.Window->ShowSettingsPanel("Treemap");
+    QTest::mouseClick(f.Window->panelSettings->findChild<QPushButton*>("bCloseSettings"),
+                      Qt::LeftButton);
+    f.Window->close();
+  }
+  TWindowFixture again(dir, {dir / "data"});
+  again.ShowAndWaitUntilInitialized();
+  auto* page = again.Window->findChild<TFormDuplicates*>("tsDuplicates");
+  EXPECT_EQ(page->edPathList->text().toStdString(), dir / "data");
+  EXPECT_EQ(page->Sessions(), std::vector<std::string>{dir / "data"});
 }
 
 // The loader fills the tree the window lays out and draws: while a large snapshot loads, the
