@@ -308,14 +308,13 @@ TEST(DuplicatesPage, TwoNamesOfOneFileAreNeverDeletedAsDuplicates) {
   TDuplicateEntries entries;
   std::vector<const TFileEntryDuplicates*> saved;
   for (const char* name : {"a.bin", "hard.bin"}) {
-    auto entry = std::make_unique<TFileEntryDuplicates>();
-    entry->FileName = name;
-    entry->Path = t.dir / "tree/";
-    entry->Size = 2048;
-    entry->DuplicateGroupId = 1001;
-    saved.push_back(entry.get());
-    entries.push_back(std::move(entry));
+    TFileEntryDuplicates& entry = entries.emplace_back();
+    entry.FileName = name;
+    entry.Path = t.dir / "tree/";
+    entry.Size = 2048;
+    entry.DuplicateGroupId = 1001;
   }
+  for (TFileEntryDuplicates& entry : entries) saved.push_back(&entry);
   const std::string session = t.dir / "tree";
   ASSERT_TRUE(SaveResults(t.platform, ResultsCachePath(t.dir / "settings/", session), saved).ok());
   t.page.edPathList->setText(Q(session));

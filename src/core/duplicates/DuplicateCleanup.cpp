@@ -21,7 +21,7 @@ bool SameTime(const TFileTime& a, const TFileTime& b) {
 
 std::string GetFileChecksum(const TDuplicateEntries& entries, std::string_view fullName) {
   for (const auto& entry : entries)
-    if (!entry->FileName.empty() && entry->FullFileName() == fullName) return entry->Checksum;
+    if (!entry.FileName.empty() && entry.FullFileName() == fullName) return entry.Checksum;
   return {};
 }
 
@@ -36,31 +36,31 @@ int FilesWithChecksumCount2(TPlatform& platform, const TDuplicateEntries& entrie
   const std::string lowerText = LowerCaseUtf8(text);
   int count = 0;
   for (const auto& entry : entries) {
-    if (entry->Checksum != key || !Exists(platform, *entry)) continue;
-    if (lowerText.empty() || LowerCaseUtf8(entry->FullFileName()).find(lowerText) != std::string::npos)
+    if (entry.Checksum != key || !Exists(platform, entry)) continue;
+    if (lowerText.empty() || LowerCaseUtf8(entry.FullFileName()).find(lowerText) != std::string::npos)
       ++count;
   }
   return count;
 }
 
 std::vector<TFileEntryDuplicates*> ExistingMembers(TPlatform& platform,
-                                                   const TDuplicateEntries& entries,
+                                                   TDuplicateEntries& entries,
                                                    const std::string& key) {
   std::vector<TFileEntryDuplicates*> members;
   if (key.empty()) return members;
-  for (const auto& entry : entries)
-    if (entry->Checksum == key && entry->DuplicateGroupId != 0 && Exists(platform, *entry))
-      members.push_back(entry.get());
+  for (auto& entry : entries)
+    if (entry.Checksum == key && entry.DuplicateGroupId != 0 && Exists(platform, entry))
+      members.push_back(&entry);
   return members;
 }
 
 void MarkEntryRemoved(TDuplicateEntries& entries, std::string_view fullName) {
   for (auto& entry : entries) {
-    if (entry->FileName.empty() || entry->FullFileName() != fullName) continue;
-    entry->FileName.clear();
-    entry->Path.clear();
-    entry->Checksum.clear();
-    entry->DuplicateGroupId = 0;
+    if (entry.FileName.empty() || entry.FullFileName() != fullName) continue;
+    entry.FileName.clear();
+    entry.Path.clear();
+    entry.Checksum.clear();
+    entry.DuplicateGroupId = 0;
     return;
   }
 }
@@ -124,9 +124,9 @@ TStatus TDuplicateCleaner::DeleteSurplusCopy(TDuplicateEntries& entries,
   const std::string* confirmed = nullptr;
   std::string keptName;
   for (const auto& other : entries) {
-    if (other.get() == &surplus || other->Checksum != surplus.Checksum || other->FileName.empty())
+    if (&other == &surplus || other.Checksum != surplus.Checksum || other.FileName.empty())
       continue;
-    keptName = other->FullFileName();
+    keptName = other.FullFileName();
     TFileState keptState;
     if (keptName == name || !Platform.GetFileState(keptName, &keptState).ok()) continue;
     if (keptState.Identity == surplusState.Identity) {

@@ -34,7 +34,7 @@ int FilesWithChecksumCount2(TPlatform& platform, const TDuplicateEntries& entrie
                             const std::string& key, std::string_view text);
 // Every entry with a group id whose file exists now and whose key is `key`, in list order.
 std::vector<TFileEntryDuplicates*> ExistingMembers(TPlatform& platform,
-                                                   const TDuplicateEntries& entries,
+                                                   TDuplicateEntries& entries,
                                                    const std::string& key);
 // The first entry with this full name loses its names, key and group id; the next rebuild of
 // the rows drops it.

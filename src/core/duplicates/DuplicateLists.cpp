@@ -49,19 +49,19 @@ std::string CrossFolderRefusal(std::string_view secondary, std::string_view mast
 }
 
 std::vector<TFileEntryDuplicates*> FilesWithCopyIn(TPlatform& platform,
-                                                   const TDuplicateEntries& entries,
+                                                   TDuplicateEntries& entries,
                                                    const std::string& secondary,
                                                    std::string_view master, bool subfolders) {
   std::vector<TFileEntryDuplicates*> files;
-  for (const auto& entry : entries) {
-    if (entry->DuplicateGroupId == 0 || entry->FileName.empty()) continue;
-    const std::string folder = ForceTrailingBackslash(entry->Path);
+  for (auto& entry : entries) {
+    if (entry.DuplicateGroupId == 0 || entry.FileName.empty()) continue;
+    const std::string folder = ForceTrailingBackslash(entry.Path);
     if (subfolders ? !folder.starts_with(secondary) : folder != secondary) continue;
     if (!master.empty() &&
-        FilesWithChecksumCount2(platform, entries, entry->Checksum, master) < 1)
+        FilesWithChecksumCount2(platform, entries, entry.Checksum, master) < 1)
       continue;
-    if (!platform.FileExists(entry->FullFileName())) continue;
-    files.push_back(entry.get());
+    if (!platform.FileExists(entry.FullFileName())) continue;
+    files.push_back(&entry);
   }
   return files;
 }
@@ -83,13 +83,13 @@ TStatus LoadPlainFileList(TPlatform& platform, const std::string& fileName,
     if (name.empty() || !platform.GetFileState(name, &state).ok() || !state.IsRegularFile ||
         state.Size < 1024)
       continue;
-    auto entry = std::make_unique<TFileEntryDuplicates>();
-    entry->FileName = ExtractFileName(name);
-    entry->Path = ForceTrailingBackslash(ExtractFileDir(name));
-    entry->Size = state.Size;
-    finder.duplicateFilesLVItems.push_back(entry.get());
-    finder.DuplicateFiles.push_back(std::move(entry));
+    TFileEntryDuplicates& entry = finder.DuplicateFiles.emplace_back();
+    entry.FileName = ExtractFileName(name);
+    entry.Path = ForceTrailingBackslash(ExtractFileDir(name));
+    entry.Size = state.Size;
   }
+  // Only now: the entries lie side by side and move while the list grows.
+  for (TFileEntryDuplicates& entry : finder.DuplicateFiles) finder.duplicateFilesLVItems.push_back(&entry);
   finder.SortBySize();
   return TStatus::Ok();
 }

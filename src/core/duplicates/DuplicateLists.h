@@ -28,7 +28,7 @@ std::string CrossFolderRefusal(std::string_view secondary, std::string_view mast
 // final "/"; with `subfolders` below it too) and, for a non-empty `master`, that have a copy on
 // the disk whose full name contains `master` (FilesWithChecksumCount2).
 std::vector<TFileEntryDuplicates*> FilesWithCopyIn(TPlatform& platform,
-                                                   const TDuplicateEntries& entries,
+                                                   TDuplicateEntries& entries,
                                                    const std::string& secondary,
                                                    std::string_view master, bool subfolders);
 

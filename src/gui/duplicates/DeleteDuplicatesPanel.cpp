@@ -144,10 +144,10 @@ void TDeleteDuplicatesPanel::StageGroup(const std::string& key,
   pages->setCurrentIndex(0);
   lblGroupKey->setText(Q("Files having checksum: " + key));
   lvDuplicates1->clear();
-  for (const auto& entry : Finder.DuplicateFiles) {
-    if (entry->Checksum != key || entry->FileName.empty()) continue;
-    QTreeWidgetItem* item = AddEntryRow(lvDuplicates1, entry.get(), "");
-    const bool isSelected = entry.get() == selected;
+  for (auto& entry : Finder.DuplicateFiles) {
+    if (entry.Checksum != key || entry.FileName.empty()) continue;
+    QTreeWidgetItem* item = AddEntryRow(lvDuplicates1, &entry, "");
+    const bool isSelected = &entry == selected;
     item->setCheckState(0, checkOthers && !isSelected ? Qt::Checked : Qt::Unchecked);
     if (isSelected) lvDuplicates1->setCurrentItem(item);
   }

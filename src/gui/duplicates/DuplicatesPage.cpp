@@ -498,10 +498,10 @@ void TFormDuplicates::piDeleteFilesForPathClick() {
   const std::string folder = selected->Path;
   const bool sameName = cbMatchFilename->isChecked();
   std::vector<TFileEntryDuplicates*> rows;
-  for (const auto& entry : DuplicateFinder->DuplicateFiles) {
-    if (entry->DuplicateGroupId == 0 || !entry->Path.starts_with(folder)) continue;
-    if (sameName && entry->FileName != selected->FileName) continue;
-    rows.push_back(entry.get());
+  for (auto& entry : DuplicateFinder->DuplicateFiles) {
+    if (entry.DuplicateGroupId == 0 || !entry.Path.starts_with(folder)) continue;
+    if (sameName && entry.FileName != selected->FileName) continue;
+    rows.push_back(&entry);
   }
   cpanelDeleteDuplicates->setGeometry(width() / 6, height() / 6, width() * 2 / 3, height() * 2 / 3);
   cpanelDeleteDuplicates->StagePath(folder, rows);
