@@ -79,9 +79,15 @@ class TTreemapLayout {
   // Full relayout: re-sorts modified entries, sizes the root's area rectangle to the drawing
   // area's aspect, runs the size pass and then the pixel pass (which redraws). `resetView`
   // returns to zoom 1. Does nothing for an empty tree or a drawing area without area.
+  // The size pass places the root's children only; every other entry's children are placed
+  // (and sorted) when the pixel pass first gives that entry a box, or by PlacePathTo.
   void DiskTreeMap_CalculateGraph(bool resetView);
-  // The size pass from the root, timed into LayoutSeconds. REQUIRES: TreeLock.
+  // The size pass over the whole tree from the root, timed into LayoutSeconds.
+  // REQUIRES: TreeLock.
   void DiskTreeMap_CalculateLayout();
+  // Places what is still pending on the way from the root down to `entry`, so that its own
+  // rectangle and those of its ancestors are current. REQUIRES: TreeLock.
+  void PlacePathTo(TDiskTreeMapEntry* entry);
   // The size pass of one entry's children and their subtrees, sorting each modified
   // children list first. A zero range with SplitDepth 0 means the whole entry.
   // REQUIRES: TreeLock.
@@ -155,6 +161,10 @@ class TTreemapLayout {
   void CalculatePixelsLocked(TDiskTreeMapEntry* entry);
   // Sorts the modified children lists below `entry`, which the size pass does not enter.
   void SortSubtree(TDiskTreeMapEntry* entry);
+  // The size pass of `entry`'s children alone; their own children become pending.
+  void PlaceChildrenOf(TDiskTreeMapEntry* entry);
+
+  bool PlaceOneLevel = false;  // the size pass marks children pending instead of entering them
 
   TTreeModel& Tree;
   IUserInterface& UI;
