@@ -56,7 +56,7 @@ void TTreemapLayout::DiskTreeMap_CalculateGraph(bool resetView) {
   PlaceRoot(root);
   const auto start = std::chrono::steady_clock::now();
   PlaceChildrenOf(root);
-  LayoutSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  RecordLayoutTime(start);
   // A canvas never sized (a relayout during the first scan) starts at zoom 1 too, or
   // nothing would be drawn until the scan ends.
   const bool unsized = !root->BoxInfo || !(root->BoxInfo->PixelsW > 0) ||
@@ -69,6 +69,10 @@ void TTreemapLayout::DiskTreeMap_CalculateLayout() {
   LayoutLevel = 1;
   const auto start = std::chrono::steady_clock::now();
   if (TDiskTreeMapEntry* root = Tree.Root()) DiskTreeMap_LayoutChildren(root, TLayoutRange());
+  RecordLayoutTime(start);
+}
+
+void TTreemapLayout::RecordLayoutTime(std::chrono::steady_clock::time_point start) {
   LayoutSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   char text[32];
   std::snprintf(text, sizeof text, "%.1f ms", LayoutSeconds * 1000);
@@ -87,7 +91,7 @@ void TTreemapLayout::PlaceChildrenOf(TDiskTreeMapEntry* entry) {
 
 void TTreemapLayout::PlacePathTo(TDiskTreeMapEntry* entry) {
   std::vector<TDiskTreeMapEntry*> path;
-  for (TDiskTreeMapEntry* e = entry ? entry->ParentNodeIdx : nullptr; e; e = e->ParentNodeIdx)
+  for (TDiskTreeMapEntry* e = entry; e; e = e->ParentNodeIdx)
     path.push_back(e);
   for (auto it = path.rbegin(); it != path.rend(); ++it)
     if ((*it)->LayoutPending) PlaceChildrenOf(*it);

@@ -115,6 +115,9 @@ void TTreemapContextMenu::AddSubfolderZooms(QMenu* menu, TDiskTreeMapEntry* fold
   Subfolders.clear();
   {
     std::lock_guard lock(Core.Tree.TreeLock);
+    // The largest subfolders are offered: a folder drawn too small to show its children
+    // has not sorted them yet.
+    Layout.PlacePathTo(folder);
     for (TDiskTreeMapEntry* child : folder->ChildrenEntries) {
       if (child->IsFileLike()) continue;
       Subfolders.push_back(child);
