@@ -115,8 +115,8 @@ void TTreemapContextMenu::AddSubfolderZooms(QMenu* menu, TDiskTreeMapEntry* fold
   Subfolders.clear();
   {
     std::lock_guard lock(Core.Tree.TreeLock);
-    // The largest subfolders are offered: a folder drawn too small to show its children
-    // has not sorted them yet.
+    // The largest subfolders are offered, which needs the children sorted: the relayout sorts
+    // a folder's children only once the folder is drawn or zoomed to.
     Layout.PlacePathTo(folder);
     for (TDiskTreeMapEntry* child : folder->ChildrenEntries) {
       if (child->IsFileLike()) continue;
