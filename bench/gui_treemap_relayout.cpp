@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   start = std::chrono::steady_clock::now();
   canvas.DiskTreeMap_UpdateGraphFor(core.Tree.Root(), false, true);
   const double drawSeconds = Seconds(start);
-  // The size pass again on the sorted tree, best of five: steadier on a busy machine.
+  // The size pass over the whole tree, sorted by now, best of five: steadier on a busy machine.
   double sizePassBest = 1e9;
   for (int i = 0; i < 5; ++i) {
     layout.DiskTreeMap_CalculateLayout();
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
   const double zoomSeconds = Seconds(start);
 
   std::printf("entries %d; scan %.3f s; full relayout and draw %.3f s (%.1f %% of the scan, target 3 %%; "
-              "of which size pass %.3f s, drawing %.3f s); zoom step %.4f s (%.2f %% of the scan, target 1 %%); size pass alone, best of 5: %.3f s; "
+              "of which size pass %.3f s, drawing %.3f s); zoom step %.4f s (%.2f %% of the scan, target 1 %%); whole-tree size pass, best of 5: %.3f s; "
               "processor time of the full relayout %.3f s, of a relayout of the sorted tree "
               "(best of 5) %.3f s (%.1f %% of the scan's wall time)\n",
               core.Tree.TreeMapEntries.Count(), scanSeconds, relayoutSeconds,

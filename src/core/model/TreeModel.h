@@ -58,6 +58,9 @@ class TDiskTreeMapEntry {
   TEntryType EntryType = EntryType_Unknown;
   bool SearchResult : 1 = false;
   bool Modified : 1 = false;  // children changed since the layout last sorted them
+  // The treemap placed this entry but not yet its children: their rectangles (and all below)
+  // are placed when the entry is first drawn or looked at.
+  bool LayoutPending : 1 = false;
 
   TDiskTreeMapEntry() = default;
   ~TDiskTreeMapEntry() { delete BoxInfo; }

@@ -54,7 +54,9 @@ void TTreemapLayout::DiskTreeMap_CalculateGraph(bool resetView) {
   // The size pass sorts each modified entry's children as it reaches it, while they are in
   // the cache, instead of a walk over the whole registry first.
   PlaceRoot(root);
-  DiskTreeMap_CalculateLayout();
+  const auto start = std::chrono::steady_clock::now();
+  PlaceChildrenOf(root);
+  RecordLayoutTime(start);
   // A canvas never sized (a relayout during the first scan) starts at zoom 1 too, or
   // nothing would be drawn until the scan ends.
   const bool unsized = !root->BoxInfo || !(root->BoxInfo->PixelsW > 0) ||
@@ -67,15 +69,40 @@ void TTreemapLayout::DiskTreeMap_CalculateLayout() {
   LayoutLevel = 1;
   const auto start = std::chrono::steady_clock::now();
   if (TDiskTreeMapEntry* root = Tree.Root()) DiskTreeMap_LayoutChildren(root, TLayoutRange());
+  RecordLayoutTime(start);
+}
+
+void TTreemapLayout::RecordLayoutTime(std::chrono::steady_clock::time_point start) {
   LayoutSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   char text[32];
   std::snprintf(text, sizeof text, "%.1f ms", LayoutSeconds * 1000);
   DebugTreemapTiming = text;
 }
 
+void TTreemapLayout::PlaceChildrenOf(TDiskTreeMapEntry* entry) {
+  int32_t depth = 0;
+  for (const TDiskTreeMapEntry* e = entry; e->ParentNodeIdx; e = e->ParentNodeIdx) ++depth;
+  LayoutLevel = depth + 1;
+  SplitDepth = 0;
+  PlaceOneLevel = true;
+  DiskTreeMap_LayoutChildren(entry, TLayoutRange());
+  PlaceOneLevel = false;
+}
+
+void TTreemapLayout::PlacePathTo(TDiskTreeMapEntry* entry) {
+  std::vector<TDiskTreeMapEntry*> path;
+  for (TDiskTreeMapEntry* e = entry; e; e = e->ParentNodeIdx)
+    path.push_back(e);
+  for (auto it = path.rbegin(); it != path.rend(); ++it)
+    if ((*it)->LayoutPending) PlaceChildrenOf(*it);
+}
+
 void TTreemapLayout::DiskTreeMap_LayoutChildren(TDiskTreeMapEntry* entry, TLayoutRange range) {
   if (Tree.TreeMapEntries.Count() == 0 || !entry) return;
-  if (SplitDepth == 0) entry->SortDiskTreeMapChildren();
+  if (SplitDepth == 0) {
+    entry->SortDiskTreeMapChildren();
+    entry->LayoutPending = false;
+  }
   entry->Modified = false;
   if (entry->SizeTotal == 0) {
     SortSubtree(entry);
@@ -187,7 +214,15 @@ void TTreemapLayout::DiskTreeMap_LayoutChildren(TDiskTreeMapEntry* entry, TLayou
     child->Level = static_cast<int16_t>(LayoutLevel);
   }
 
-  if (SplitDepth < 1) {
+  if (SplitDepth < 1 && PlaceOneLevel) {
+    // Files and empty folders are finished here; folders with bytes wait until drawn.
+    for (TDiskTreeMapEntry* child : children) {
+      if (child->SizeTotal != 0 && !child->ChildrenEntries.Empty())
+        child->LayoutPending = true;
+      else
+        DiskTreeMap_LayoutChildren(child, TLayoutRange());
+    }
+  } else if (SplitDepth < 1) {
     for (TDiskTreeMapEntry* child : children) {
       ++LayoutLevel;
       DiskTreeMap_LayoutChildren(child, TLayoutRange());
@@ -220,6 +255,7 @@ void TTreemapLayout::DiskTreeMap_CalculatePixels(TDiskTreeMapEntry* entry, bool 
   if (box.AbsRect.Right <= box.AbsRect.Left || box.AbsRect.Bottom <= box.AbsRect.Top ||
       entry->ChildrenEntries.Empty())
     return;
+  if (entry->LayoutPending) PlaceChildrenOf(entry);
 
   for (TDiskTreeMapEntry* child : entry->ChildrenEntries) {
     const float w = child->PercW() * box.BoxPixelsW - 1;  // the 1 is the gap to the neighbour
@@ -453,6 +489,7 @@ void TTreemapLayout::DiskTreeMap_ZoomToNode(TDiskTreeMapEntry* entry) {
 
 bool TTreemapLayout::DiskTreeMap_ZoomToFileTick() {
   std::lock_guard lock(Tree.TreeLock);
+  PlacePathTo(Selection.ZoomTargetNode);
   const TZoomTick tick = ZoomAnimationTick(ZoomStep, Selection.ZoomTargetNode, Tree.Root(), Viewport());
   switch (tick.Action) {
     case TZoomTickAction::Stop:

@@ -1,6 +1,8 @@
 // Layout of the treemap in two passes. The size pass gives every entry a rectangle inside its
 // parent in area space (units are square roots of bytes, so a rectangle's area is its byte
-// count); it runs when sizes change. The pixel pass turns those relative rectangles into
+// count); it runs when sizes change, for the root's children, and again for any folder's
+// children once the folder is first drawn or zoomed to, so that a relayout costs what is
+// visible rather than the whole tree. The pixel pass turns those relative rectangles into
 // pixel boxes on the canvas, whose size is the current zoom; it runs on every zoom, resize
 // and history step. The widget code draws; this class owns the layout and view state.
 //
@@ -8,6 +10,7 @@
 // unless it says otherwise; hooks are called with TreeLock held.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -79,9 +82,16 @@ class TTreemapLayout {
   // Full relayout: re-sorts modified entries, sizes the root's area rectangle to the drawing
   // area's aspect, runs the size pass and then the pixel pass (which redraws). `resetView`
   // returns to zoom 1. Does nothing for an empty tree or a drawing area without area.
+  // The size pass places the root's children only; every other entry's children are placed
+  // (and sorted) when the pixel pass first gives that entry a box, or by PlacePathTo.
   void DiskTreeMap_CalculateGraph(bool resetView);
-  // The size pass from the root, timed into LayoutSeconds. REQUIRES: TreeLock.
+  // The size pass over the whole tree from the root, timed into LayoutSeconds.
+  // REQUIRES: TreeLock.
   void DiskTreeMap_CalculateLayout();
+  // Places what is still pending on the way from the root down to `entry`'s children, so
+  // that their rectangles and order, the entry's own and its ancestors' are current.
+  // REQUIRES: TreeLock.
+  void PlacePathTo(TDiskTreeMapEntry* entry);
   // The size pass of one entry's children and their subtrees, sorting each modified
   // children list first. A zero range with SplitDepth 0 means the whole entry.
   // REQUIRES: TreeLock.
@@ -155,6 +165,11 @@ class TTreemapLayout {
   void CalculatePixelsLocked(TDiskTreeMapEntry* entry);
   // Sorts the modified children lists below `entry`, which the size pass does not enter.
   void SortSubtree(TDiskTreeMapEntry* entry);
+  // The size pass of `entry`'s children alone; their own children become pending.
+  void PlaceChildrenOf(TDiskTreeMapEntry* entry);
+  void RecordLayoutTime(std::chrono::steady_clock::time_point start);
+
+  bool PlaceOneLevel = false;  // the size pass marks children pending instead of entering them
 
   TTreeModel& Tree;
   IUserInterface& UI;

@@ -115,6 +115,9 @@ void TTreemapContextMenu::AddSubfolderZooms(QMenu* menu, TDiskTreeMapEntry* fold
   Subfolders.clear();
   {
     std::lock_guard lock(Core.Tree.TreeLock);
+    // The largest subfolders are offered, which needs the children sorted: the relayout sorts
+    // a folder's children only once the folder is drawn or zoomed to.
+    Layout.PlacePathTo(folder);
     for (TDiskTreeMapEntry* child : folder->ChildrenEntries) {
       if (child->IsFileLike()) continue;
       Subfolders.push_back(child);

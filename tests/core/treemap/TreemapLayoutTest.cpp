@@ -170,6 +170,108 @@ TEST_F(TreemapLayout, RelayoutSortsModifiedChildrenEverywhere) {
   EXPECT_EQ(names(inner), "yx");
 }
 
+// What the treemap knows of every entry's placement: rectangle, level and children's order.
+struct TPlacement {
+  float X, Y, W, H;
+  int16_t Level;
+  std::string Children;
+  bool operator==(const TPlacement&) const = default;
+};
+
+// A relayout places a folder's children only once the folder is drawn or zoomed to; they
+// must then come out as a size pass over the whole tree would place them.
+class TreemapPlacedOnDemand : public TreemapLayout {
+ protected:
+  // A folder of 500 KB that is drawn (about 30 × 30 pixels) too small to show the folder
+  // inside it, next to folders large enough to show theirs. Children are added out of order.
+  void SetUp() override {
+    Root = MakeRoot();
+    TDiskTreeMapEntry* big = Folder(Root, "big");
+    TDiskTreeMapEntry* a = Folder(big, "a");
+    for (auto [name, size] : {std::pair{"a1", 100 * MB}, std::pair{"a2", 400 * MB}, std::pair{"a3", 300 * MB}})
+      File(a, name, size);
+    TDiskTreeMapEntry* b = Folder(big, "b");
+    File(b, "b1", 50 * MB);
+    File(b, "b2", 200 * MB);
+    File(big, "bigfile", 150 * MB);
+    TDiskTreeMapEntry* small = Folder(Root, "small");
+    TDiskTreeMapEntry* deep = Folder(small, "deep");
+    File(deep, "leaf1", 100 * 1024);
+    Leaf = File(deep, "leaf2", 200 * 1024);
+    File(deep, "leaf3", 150 * 1024);
+    File(small, "smallfile", 50 * 1024);
+    Area(2000, 1000);
+  }
+  TDiskTreeMapEntry* Folder(TDiskTreeMapEntry* parent, const char* name) {
+    TDiskTreeMapEntry* e = Add(parent, name, 0, EntryType_Directory);
+    e->Modified = true;
+    return e;
+  }
+  TDiskTreeMapEntry* File(TDiskTreeMapEntry* parent, const char* name, int64_t size) {
+    TDiskTreeMapEntry* e = Add(parent, name, size);
+    for (TDiskTreeMapEntry* a = parent; a; a = a->ParentNodeIdx) a->SizeTotal += size;
+    return e;
+  }
+  std::vector<TPlacement> Placements() const {
+    std::vector<TPlacement> out;
+    for (int32_t i = 0; i < Tree.TreeMapEntries.Count(); ++i) {
+      const TDiskTreeMapEntry* e = Tree.TreeMapEntries[i];
+      TPlacement p{e->BigX, e->BigY, e->BigW, e->BigH, e->Level, {}};
+      for (const TDiskTreeMapEntry* c : e->ChildrenEntries) p.Children += std::string(c->Name) + " ";
+      out.push_back(p);
+    }
+    return out;
+  }
+  void PlaceEverythingOnDemand() {
+    for (int32_t i = 0; i < Tree.TreeMapEntries.Count(); ++i) Layout.PlacePathTo(Tree.TreeMapEntries[i]);
+  }
+  // Every frame of the zoom animation to `target`, and the box it draws on arrival.
+  std::string ZoomTo(TDiskTreeMapEntry* target) {
+    Layout.DiskTreeMap_ZoomToNode(target);
+    std::string out;
+    for (int i = 0; i < kZoomAnimationMaxSteps; ++i) {
+      const bool more = Layout.DiskTreeMap_ZoomToFileTick();
+      out += FormatHistoryLine(Layout.Viewport()) + "\n";
+      if (!more) break;
+    }
+    if (target->BoxInfo)
+      out += " box " + std::to_string(target->BoxInfo->AbsRect.Left) + "," +
+             std::to_string(target->BoxInfo->AbsRect.Top);
+    return out;
+  }
+
+  TDiskTreeMapEntry* Root = nullptr;
+  TDiskTreeMapEntry* Leaf = nullptr;
+};
+
+TEST_F(TreemapPlacedOnDemand, MatchesTheWholeSizePassBeforeAndAfterSizesChange) {
+  Layout.DiskTreeMap_CalculateGraph(true);
+  EXPECT_EQ(Leaf->Level, 0) << "a folder too small to show its children leaves them unplaced";
+  ASSERT_NE(Tree.TreeMapEntries[0]->ChildrenEntries[0]->ChildrenEntries[0]->BoxInfo, nullptr);
+
+  for (const char* step : {"new tree", "a file grew by 1 MB"}) {
+    SCOPED_TRACE(step);
+    PlaceEverythingOnDemand();
+    const std::vector<TPlacement> onDemand = Placements();
+    Layout.DiskTreeMap_CalculateLayout();
+    EXPECT_EQ(onDemand, Placements());
+    EXPECT_EQ(Leaf->Level, 3);
+
+    Leaf->SizeTotal += MB;
+    Leaf->IncreaseSizeOfParents(MB);
+    Layout.DiskTreeMap_CalculateGraph(false);
+  }
+}
+
+TEST_F(TreemapPlacedOnDemand, ZoomAnimationIntoAnUnplacedFolderArrivesAsAfterTheWholeSizePass) {
+  Layout.DiskTreeMap_CalculateGraph(true);
+  const std::string onDemand = ZoomTo(Leaf);
+  Layout.DiskTreeMap_CalculateGraph(true);
+  Layout.DiskTreeMap_CalculateLayout();
+  EXPECT_EQ(onDemand, ZoomTo(Leaf));
+  EXPECT_NE(onDemand.find(" box "), std::string::npos) << onDemand;
+}
+
 TEST_F(TreemapLayout, ThinChildKeepsOldGeometryAndTheNextUsesTheSameRectangle) {
   // Unsorted on purpose: the tiny child sits between two large ones.
   TDiskTreeMapEntry* root = Flat({1000000, 1, 1000000});
