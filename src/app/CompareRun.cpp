@@ -117,6 +117,7 @@ int RunCompareFolders(TPlatform& platform, const TCompareFoldersOptions& options
   for (const auto& entry : entries) all.push_back(entry.get());
   TContentComparer comparer(platform, control);
   TThreadCompareX compare(platform, control, comparer, &cache);
+  compare.UseListedTimes = true;
   compare.Init(all, left, right);
   compare.Execute();
 

@@ -29,6 +29,7 @@ void AppendCompareEntries(const TObjectListX<TFileType>& files,
     entry->Path = file->Path;
     entry->Size = file->Size;
     entry->DateM = file->DateM;
+    if (!file->IsLink) entry->ListedWriteTime = file->LastWriteTime;
     entries->Add(std::move(entry));
   }
 }
@@ -83,13 +84,16 @@ TFileCompareResult TThreadCompareX::CompareEntry(const TFileEntryCompare& entry)
   TFileState state;
   if (!Platform.GetFileState(right, &state).ok() || state.IsDirectory) return FC_RIGHT_MISSING;
   if (state.Size != entry.Size) return FC_SIZE_DIFFERENT;
-  return CompareWithCache(entry.FullFileName(), right, state.LastWriteTime);
+  return CompareWithCache(entry, right, state.LastWriteTime);
 }
 
-TFileCompareResult TThreadCompareX::CompareWithCache(const std::string& left,
+TFileCompareResult TThreadCompareX::CompareWithCache(const TFileEntryCompare& entry,
                                                      const std::string& right,
                                                      const TCacheTime& rightTime) {
-  const TCacheTime leftTime = TCompareCache::CurrentTime(Platform, left);
+  const std::string left = entry.FullFileName();
+  const TCacheTime leftTime = UseListedTimes && entry.ListedWriteTime
+                                  ? entry.ListedWriteTime
+                                  : TCompareCache::CurrentTime(Platform, left);
   if (Cache) {
     const TFileCompareResult cached =
         Cache->CompareFilesFromCache(left, right, leftTime, rightTime);

@@ -152,6 +152,8 @@ void TScan::ListFolder(const std::string& folderGiven) {
         file->Path = folder;
         file->Size = item.Size;
         file->DateM = date;
+        file->LastWriteTime = item.LastWriteTime;
+        file->IsLink = (item.Attributes & faReparsePoint) != 0;
         tempFilesAr->Add(std::move(file));
         ++rootStatistics.FilesCount;
         rootStatistics.Size += item.Size;

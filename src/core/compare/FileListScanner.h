@@ -31,6 +31,8 @@ class TFileType {
   std::string Path;      // the containing folder, with a trailing "/"
   int64_t Size = 0;
   TDateTime DateM = 0;  // last-write time, local (UTC when the scan asks for UTC dates)
+  TFileTime LastWriteTime;  // the same time as the file system gave it, to the nanosecond
+  bool IsLink = false;      // a link to a file: the size and times are the link's own
   void* CheckSumK = nullptr;  // the duplicate finder's; never set here
   int32_t PointerX = 0;       // the duplicate finder's; never set here
 

@@ -94,11 +94,7 @@ TFileCompareResult TCompareCache::CompareFilesFromCache(const std::string& file1
                                                         const std::string& file2,
                                                         const TCacheTime& time1,
                                                         const TCacheTime& time2) {
-  const std::string t1 = TimeText(time1), t2 = TimeText(time2);
-  const std::string line12 = Line(file1, t1, file2, t2);
-  const std::string line21 = Line(file2, t2, file1, t1);
-  TMutexLock lock(Mutex);
-  return LookupLocked(line12, line21);
+  return Lookup(file1, TimeText(time1), file2, TimeText(time2));
 }
 
 TFileCompareResult TCompareCache::CompareFilesFromCache(const std::string& file1,
@@ -108,17 +104,19 @@ TFileCompareResult TCompareCache::CompareFilesFromCache(const std::string& file1
     if (time < 100) return TimeText(CurrentTime(Platform, file));
     return DateTimeToStrX(time);
   };
-  const std::string t1 = text(file1, time1), t2 = text(file2, time2);
-  const std::string line12 = Line(file1, t1, file2, t2);
-  const std::string line21 = Line(file2, t2, file1, t1);
-  TMutexLock lock(Mutex);
-  return LookupLocked(line12, line21);
+  return Lookup(file1, text(file1, time1), file2, text(file2, time2));
 }
 
-TFileCompareResult TCompareCache::LookupLocked(const std::string& line12,
-                                               const std::string& line21) {
+TFileCompareResult TCompareCache::Lookup(std::string_view file1, std::string_view time1,
+                                         std::string_view file2, std::string_view time2) {
+  // A pair is mostly asked in the order it was recorded in, and an identical pair outranks a
+  // loose one: the line in the other order is built only when the first one is not identical.
+  const std::string line12 = Line(file1, time1, file2, time2);
+  TMutexLock lock(Mutex);
   if (!IsLoaded) (void)LoadLocked();
-  if (Identical.Lines.contains(line12) || Identical.Lines.contains(line21)) return FC_IDENTICAL;
+  if (Identical.Lines.contains(line12)) return FC_IDENTICAL;
+  const std::string line21 = Line(file2, time2, file1, time1);
+  if (Identical.Lines.contains(line21)) return FC_IDENTICAL;
   if (Loose.Lines.contains(line12) || Loose.Lines.contains(line21)) return FC_LOOSE_COPY;
   return FC_CACHE_MISS;
 }

@@ -108,8 +108,8 @@ class TCompareCache {
   TStatus LoadLocked() REQUIRES(Mutex);
   TStatus LoadList(TList& list) REQUIRES(Mutex);
   TStatus SaveList(TList& list) REQUIRES(Mutex);
-  TFileCompareResult LookupLocked(const std::string& line12, const std::string& line21)
-      REQUIRES(Mutex);
+  TFileCompareResult Lookup(std::string_view file1, std::string_view time1,
+                            std::string_view file2, std::string_view time2) EXCLUDES(Mutex);
 
   TPlatform& Platform;
   mutable TMutex Mutex;
