@@ -125,8 +125,9 @@ int RunCompareFolders(TPlatform& platform, const TCompareFoldersOptions& options
   for (const TFileEntryCompare* entry : all) {
     const TFileCompareResult status = entry->Status();
     if (status != FC_IDENTICAL) allIdentical = false;
-    std::fprintf(out, "%s\t%s\n", CompareStatusToString(status).c_str(),
-                 EscapeListedName(RelativeFileName(*entry, left)).c_str());
+    const std::string line = CompareStatusToString(status) + '\t' +
+                             EscapeListedName(RelativeFileName(*entry, left)) + '\n';
+    std::fwrite(line.data(), 1, line.size(), out);
   }
   if (TStatus s = cache.SaveCompareCache(); !s.ok())
     std::fprintf(err, "tarnfox: the comparison cache was not saved: %s\n", s.Message().c_str());
