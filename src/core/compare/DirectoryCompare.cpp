@@ -34,17 +34,44 @@ void AppendCompareEntries(const TObjectListX<TFileType>& files,
   }
 }
 
+namespace {
+
+// Appends `path` and a "/" unless it ends with one (or is empty).
+void AppendFolder(std::string& out, std::string_view path) {
+  out.append(path);
+  if (!path.empty() && !path.ends_with('/')) out.push_back('/');
+}
+
+// Appends the entry's name below `leftRoot`; false when its folder is not under it. Every
+// compared pair passes here, so no piece is copied on the way.
+bool AppendRelative(std::string& out, const TFileEntryCompare& entry, std::string_view leftRoot) {
+  std::string_view folder = entry.Path;
+  if (!folder.starts_with(leftRoot)) return false;
+  folder.remove_prefix(leftRoot.size());
+  if (!leftRoot.empty() && !leftRoot.ends_with('/')) {
+    if (!folder.starts_with('/')) return false;
+    folder.remove_prefix(1);
+  }
+  if (folder.empty() && entry.FileName.empty()) return false;
+  out.append(folder).append(entry.FileName);
+  return true;
+}
+
+}  // namespace
+
 std::string RelativeFileName(const TFileEntryCompare& entry, const std::string& leftRoot) {
-  const std::string left = ForceTrailingBackslash(leftRoot);
-  if (!entry.Path.starts_with(left)) return {};
-  return entry.Path.substr(left.size()) + entry.FileName;
+  std::string relative;
+  if (!AppendRelative(relative, entry, leftRoot)) return {};
+  return relative;
 }
 
 std::string RightFileName(const TFileEntryCompare& entry, const std::string& leftRoot,
                           const std::string& rightRoot) {
-  const std::string relative = RelativeFileName(entry, leftRoot);
-  if (relative.empty()) return {};
-  return ForceTrailingBackslash(rightRoot) + relative;
+  std::string right;
+  right.reserve(rightRoot.size() + 1 + entry.Path.size() + entry.FileName.size());
+  AppendFolder(right, rightRoot);
+  if (!AppendRelative(right, entry, leftRoot)) return {};
+  return right;
 }
 
 void TThreadCompareX::Init(std::vector<TFileEntryCompare*> AfileIdxToCompareAr,

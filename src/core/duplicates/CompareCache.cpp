@@ -1,6 +1,7 @@
 #include "core/duplicates/CompareCache.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "core/support/Compare.h"
@@ -27,6 +28,11 @@ struct TPathCodes {
 constexpr TPathCodes kPathCodes;
 
 void AppendPath(std::string& out, std::string_view path) {
+  auto holds = [path](char c) { return std::memchr(path.data(), c, path.size()) != nullptr; };
+  if (!holds('%') && !holds('|') && !holds('\r') && !holds('\n')) {
+    out.append(path);
+    return;
+  }
   size_t run = 0;  // start of the bytes not yet appended
   for (size_t i = 0; i < path.size(); ++i) {
     const char* code = kPathCodes.Code[static_cast<unsigned char>(path[i])];
