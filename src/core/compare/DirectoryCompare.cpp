@@ -85,6 +85,8 @@ void TThreadCompareX::Init(std::vector<TFileEntryCompare*> AfileIdxToCompareAr,
 void TThreadCompareX::Execute() {
   CacheHits = 0;
   ContentsRead = 0;
+  RightFolderOf.clear();
+  RightFolder.reset();
   const std::string count = IntToStrN(fileIdxToCompareAr.size());
   for (size_t i = 0; i < fileIdxToCompareAr.size(); ++i) {
     TFileEntryCompare* entry = fileIdxToCompareAr[i];
@@ -101,6 +103,21 @@ void TThreadCompareX::Execute() {
     }
     entry->SetStatus(result);
   }
+  RightFolder.reset();
+}
+
+TStatus TThreadCompareX::GetRightFileState(const TFileEntryCompare& entry,
+                                           const std::string& right, TFileState* state) {
+  // The entries come folder by folder: each right folder is opened once, and its files are
+  // looked at through it rather than each by its whole path.
+  if (entry.Path != RightFolderOf) {
+    RightFolderOf = entry.Path;
+    RightFolder.reset();
+    const std::string folder = right.substr(0, right.size() - entry.FileName.size());
+    (void)Platform.OpenFolder(nullptr, folder, folder, &RightFolder);
+  }
+  if (!RightFolder) return Platform.GetFileState(right, state);
+  return Platform.GetFileStateIn(*RightFolder, entry.FileName, state);
 }
 
 TFileCompareResult TThreadCompareX::CompareEntry(const TFileEntryCompare& entry) {
@@ -109,7 +126,7 @@ TFileCompareResult TThreadCompareX::CompareEntry(const TFileEntryCompare& entry)
   // One look at the right file answers existence, length and time, which is most of the work
   // of a pair the cache knows.
   TFileState state;
-  if (!Platform.GetFileState(right, &state).ok() || state.IsDirectory) return FC_RIGHT_MISSING;
+  if (!GetRightFileState(entry, right, &state).ok() || state.IsDirectory) return FC_RIGHT_MISSING;
   if (state.Size != entry.Size) return FC_SIZE_DIFFERENT;
   return CompareWithCache(entry, right, state.LastWriteTime);
 }

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,8 @@ class TThreadCompareX {
 
  private:
   TFileCompareResult CompareEntry(const TFileEntryCompare& entry);
+  TStatus GetRightFileState(const TFileEntryCompare& entry, const std::string& right,
+                            TFileState* state);
   TFileCompareResult CompareWithCache(const TFileEntryCompare& entry, const std::string& right,
                                       const TCacheTime& rightTime);
 
@@ -98,6 +101,9 @@ class TThreadCompareX {
   TScanControl& Control;
   TContentComparer& Comparer;
   TCompareCache* Cache;
+  // The right folder of the left folder RightFolderOf, open while its entries are compared.
+  std::string RightFolderOf;
+  std::unique_ptr<TOpenFolder> RightFolder;
 };
 
 // Whether two paths name the same folder (or file), by identity rather than by text: a link,

@@ -32,6 +32,7 @@ struct TFolders : ::testing::Test {
     Pair("longer", 100);
     dir.File("right/longer", 101);
     dir.File("left/left only", 5);
+    dir.File("left/folder left only/file", 5);
     dir.File("right/right only", 5);
     Pair("locked", 20);
     // Names that differ only in case are two files on each side.
@@ -90,6 +91,7 @@ const std::map<std::string, std::string> kExpected = {
     {"big loose copy", "loose copy"},
     {"longer", "size is different"},
     {"left only", "right-file not found"},
+    {"folder left only/file", "right-file not found"},
     {"locked", "access violation"},
     {"Case", "IDENTICAL"},
     {"case", "loose copy"},
