@@ -62,6 +62,12 @@ std::string Line(std::string_view file1, std::string_view time1, std::string_vie
   return line;
 }
 
+// A copy keeps its original's time, and the text of a time is costly to make: a line whose
+// two times are equal makes it once.
+bool SameTime(const TCacheTime& a, const TCacheTime& b) {
+  return a && b && a->Seconds == b->Seconds && a->Nanoseconds == b->Nanoseconds;
+}
+
 std::string TimeText(const TCacheTime& time) {
   std::string text;
   AppendTime(text, time);
@@ -105,7 +111,8 @@ TCacheTime TCompareCache::CurrentTime(TPlatform& platform, const std::string& fi
 
 std::string TCompareCache::CacheLine(std::string_view file1, const TCacheTime& time1,
                                      std::string_view file2, const TCacheTime& time2) {
-  return Line(file1, TimeText(time1), file2, TimeText(time2));
+  const std::string text1 = TimeText(time1);
+  return Line(file1, text1, file2, SameTime(time1, time2) ? text1 : TimeText(time2));
 }
 
 TFileCompareResult TCompareCache::CompareFilesFromCache(const std::string& file1,
@@ -118,11 +125,8 @@ TFileCompareResult TCompareCache::CompareFilesFromCache(const std::string& file1
                                                         const std::string& file2,
                                                         const TCacheTime& time1,
                                                         const TCacheTime& time2) {
-  // A copy keeps its original's time, and the text of a time is costly to make.
   const std::string text1 = TimeText(time1);
-  const bool sameTime = time1 && time2 && time1->Seconds == time2->Seconds &&
-                        time1->Nanoseconds == time2->Nanoseconds;
-  return Lookup(file1, text1, file2, sameTime ? text1 : TimeText(time2));
+  return Lookup(file1, text1, file2, SameTime(time1, time2) ? text1 : TimeText(time2));
 }
 
 TFileCompareResult TCompareCache::CompareFilesFromCache(const std::string& file1,
