@@ -117,6 +117,7 @@ int RunCompareFolders(TPlatform& platform, const TCompareFoldersOptions& options
   for (const auto& entry : entries) all.push_back(entry.get());
   TContentComparer comparer(platform, control);
   TThreadCompareX compare(platform, control, comparer, &cache);
+  compare.UseListedTimes = true;
   compare.Init(all, left, right);
   compare.Execute();
 
@@ -124,8 +125,9 @@ int RunCompareFolders(TPlatform& platform, const TCompareFoldersOptions& options
   for (const TFileEntryCompare* entry : all) {
     const TFileCompareResult status = entry->Status();
     if (status != FC_IDENTICAL) allIdentical = false;
-    std::fprintf(out, "%s\t%s\n", CompareStatusToString(status).c_str(),
-                 EscapeListedName(RelativeFileName(*entry, left)).c_str());
+    const std::string line = CompareStatusToString(status) + '\t' +
+                             EscapeListedName(RelativeFileName(*entry, left)) + '\n';
+    std::fwrite(line.data(), 1, line.size(), out);
   }
   if (TStatus s = cache.SaveCompareCache(); !s.ok())
     std::fprintf(err, "tarnfox: the comparison cache was not saved: %s\n", s.Message().c_str());

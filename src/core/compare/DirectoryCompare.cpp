@@ -29,21 +29,49 @@ void AppendCompareEntries(const TObjectListX<TFileType>& files,
     entry->Path = file->Path;
     entry->Size = file->Size;
     entry->DateM = file->DateM;
+    if (!file->IsLink) entry->ListedWriteTime = file->LastWriteTime;
     entries->Add(std::move(entry));
   }
 }
 
+namespace {
+
+// Appends `path` and a "/" unless it ends with one (or is empty).
+void AppendFolder(std::string& out, std::string_view path) {
+  out.append(path);
+  if (!path.empty() && !path.ends_with('/')) out.push_back('/');
+}
+
+// Appends the entry's name below `leftRoot`; false when its folder is not under it. Every
+// compared pair passes here, so no piece is copied on the way.
+bool AppendRelative(std::string& out, const TFileEntryCompare& entry, std::string_view leftRoot) {
+  std::string_view folder = entry.Path;
+  if (!folder.starts_with(leftRoot)) return false;
+  folder.remove_prefix(leftRoot.size());
+  if (!leftRoot.empty() && !leftRoot.ends_with('/')) {
+    if (!folder.starts_with('/')) return false;
+    folder.remove_prefix(1);
+  }
+  if (folder.empty() && entry.FileName.empty()) return false;
+  out.append(folder).append(entry.FileName);
+  return true;
+}
+
+}  // namespace
+
 std::string RelativeFileName(const TFileEntryCompare& entry, const std::string& leftRoot) {
-  const std::string left = ForceTrailingBackslash(leftRoot);
-  if (!entry.Path.starts_with(left)) return {};
-  return entry.Path.substr(left.size()) + entry.FileName;
+  std::string relative;
+  if (!AppendRelative(relative, entry, leftRoot)) return {};
+  return relative;
 }
 
 std::string RightFileName(const TFileEntryCompare& entry, const std::string& leftRoot,
                           const std::string& rightRoot) {
-  const std::string relative = RelativeFileName(entry, leftRoot);
-  if (relative.empty()) return {};
-  return ForceTrailingBackslash(rightRoot) + relative;
+  std::string right;
+  right.reserve(rightRoot.size() + 1 + entry.Path.size() + entry.FileName.size());
+  AppendFolder(right, rightRoot);
+  if (!AppendRelative(right, entry, leftRoot)) return {};
+  return right;
 }
 
 void TThreadCompareX::Init(std::vector<TFileEntryCompare*> AfileIdxToCompareAr,
@@ -57,6 +85,8 @@ void TThreadCompareX::Init(std::vector<TFileEntryCompare*> AfileIdxToCompareAr,
 void TThreadCompareX::Execute() {
   CacheHits = 0;
   ContentsRead = 0;
+  RightFolderOf.clear();
+  RightFolder.reset();
   const std::string count = IntToStrN(fileIdxToCompareAr.size());
   for (size_t i = 0; i < fileIdxToCompareAr.size(); ++i) {
     TFileEntryCompare* entry = fileIdxToCompareAr[i];
@@ -73,6 +103,21 @@ void TThreadCompareX::Execute() {
     }
     entry->SetStatus(result);
   }
+  RightFolder.reset();
+}
+
+TStatus TThreadCompareX::GetRightFileState(const TFileEntryCompare& entry,
+                                           const std::string& right, TFileState* state) {
+  // The entries come folder by folder: each right folder is opened once, and its files are
+  // looked at through it rather than each by its whole path.
+  if (entry.Path != RightFolderOf) {
+    RightFolderOf = entry.Path;
+    RightFolder.reset();
+    const std::string folder = right.substr(0, right.size() - entry.FileName.size());
+    (void)Platform.OpenFolder(nullptr, folder, folder, &RightFolder);
+  }
+  if (!RightFolder) return Platform.GetFileState(right, state);
+  return Platform.GetFileStateIn(*RightFolder, entry.FileName, state);
 }
 
 TFileCompareResult TThreadCompareX::CompareEntry(const TFileEntryCompare& entry) {
@@ -81,15 +126,18 @@ TFileCompareResult TThreadCompareX::CompareEntry(const TFileEntryCompare& entry)
   // One look at the right file answers existence, length and time, which is most of the work
   // of a pair the cache knows.
   TFileState state;
-  if (!Platform.GetFileState(right, &state).ok() || state.IsDirectory) return FC_RIGHT_MISSING;
+  if (!GetRightFileState(entry, right, &state).ok() || state.IsDirectory) return FC_RIGHT_MISSING;
   if (state.Size != entry.Size) return FC_SIZE_DIFFERENT;
-  return CompareWithCache(entry.FullFileName(), right, state.LastWriteTime);
+  return CompareWithCache(entry, right, state.LastWriteTime);
 }
 
-TFileCompareResult TThreadCompareX::CompareWithCache(const std::string& left,
+TFileCompareResult TThreadCompareX::CompareWithCache(const TFileEntryCompare& entry,
                                                      const std::string& right,
                                                      const TCacheTime& rightTime) {
-  const TCacheTime leftTime = TCompareCache::CurrentTime(Platform, left);
+  const std::string left = entry.FullFileName();
+  const TCacheTime leftTime = UseListedTimes && entry.ListedWriteTime
+                                  ? entry.ListedWriteTime
+                                  : TCompareCache::CurrentTime(Platform, left);
   if (Cache) {
     const TFileCompareResult cached =
         Cache->CompareFilesFromCache(left, right, leftTime, rightTime);

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ class TFileEntryCompare {
   int64_t Size = 0;  // length at scan time
   std::atomic<uint8_t> CompareStatus{FC_EMPTY};
   TDateTime DateM = 0;  // last-write time at scan time (local)
+  // The last-write time the listing gave, when it is the time of the file's contents (not of
+  // a link to it); TThreadCompareX::UseListedTimes decides whether the comparison trusts it.
+  TCacheTime ListedWriteTime;
   void* Checksum = nullptr;  // not used by the folder comparison
   bool Processed = false;    // not used by the folder comparison
 
@@ -76,19 +80,30 @@ class TThreadCompareX {
   std::string scanned_directory_RIGHT;
   std::atomic<TFileEntryCompare*> fileCurrent{nullptr};
 
+  // The left file's time for the cache is the one its listing gave, instead of being looked up
+  // again: for a run that lists and compares at once (the command line). A view that lists
+  // first and compares whenever the user asks leaves it off, so that a file changed in between
+  // is not answered from the cache.
+  bool UseListedTimes = false;
+
   // How many pairs were answered by the cache and how many were read; read after the join.
   int CacheHits = 0;
   int ContentsRead = 0;
 
  private:
   TFileCompareResult CompareEntry(const TFileEntryCompare& entry);
-  TFileCompareResult CompareWithCache(const std::string& left, const std::string& right,
+  TStatus GetRightFileState(const TFileEntryCompare& entry, const std::string& right,
+                            TFileState* state);
+  TFileCompareResult CompareWithCache(const TFileEntryCompare& entry, const std::string& right,
                                       const TCacheTime& rightTime);
 
   TPlatform& Platform;
   TScanControl& Control;
   TContentComparer& Comparer;
   TCompareCache* Cache;
+  // The right folder of the left folder RightFolderOf, open while its entries are compared.
+  std::string RightFolderOf;
+  std::unique_ptr<TOpenFolder> RightFolder;
 };
 
 // Whether two paths name the same folder (or file), by identity rather than by text: a link,

@@ -142,8 +142,10 @@ void TScan::ListFolder(const std::string& folderGiven) {
         if (flagRecursive) subfolders.push_back(folder + std::string(item.Name));
       }
     } else {
+      // Only the masks read the lower-case name.
       lowerName.clear();
-      AppendLowerCaseUtf8(lowerName, item.Name);
+      if (!includeMasksAr.empty() || !excludeMasksAr.empty())
+        AppendLowerCaseUtf8(lowerName, item.Name);
       const TDateTime date = UseUtcDates ? UtcDateTime(item.LastWriteTime)
                                          : FileTimeToDateTime(item.LastWriteTime);
       if (Keep(lowerName, item.Size, date)) {
@@ -154,6 +156,7 @@ void TScan::ListFolder(const std::string& folderGiven) {
         file->DateM = date;
         file->Identity = {item.Device, item.Inode};
         file->LastWriteTime = item.LastWriteTime;
+        file->IsLink = (item.Attributes & faReparsePoint) != 0;
         tempFilesAr->Add(std::move(file));
         ++rootStatistics.FilesCount;
         rootStatistics.Size += item.Size;

@@ -33,7 +33,8 @@ class TFileType {
   TDateTime DateM = 0;  // last-write time, local (UTC when the scan asks for UTC dates)
   // What the listing saw of the item itself (a link is not followed), for the duplicate finder.
   TFileIdentity Identity;
-  TFileTime LastWriteTime;
+  TFileTime LastWriteTime;  // the same time as the file system gave it, to the nanosecond
+  bool IsLink = false;      // a link to a file: the size and times are the link's own
   void* CheckSumK = nullptr;  // the duplicate finder's; never set here
   int32_t PointerX = 0;       // the duplicate finder's; never set here
 

@@ -1,6 +1,7 @@
 #include "core/duplicates/CompareCache.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "core/support/Compare.h"
@@ -13,17 +14,29 @@ namespace {
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 constexpr std::string_view kNoTime = "1899-12-30 00:00:00.000";
 
+// The code of each byte a path writes as a code; the rest are copied as they are. A table,
+// because every cache lookup writes two paths and nearly all of their bytes need no code.
+struct TPathCodes {
+  const char* Code[256] = {};
+  constexpr TPathCodes() {
+    Code[static_cast<unsigned char>('%')] = "%25";
+    Code[static_cast<unsigned char>('|')] = "%7C";
+    Code[static_cast<unsigned char>('\r')] = "%0D";
+    Code[static_cast<unsigned char>('\n')] = "%0A";
+  }
+};
+constexpr TPathCodes kPathCodes;
+
 void AppendPath(std::string& out, std::string_view path) {
+  auto holds = [path](char c) { return std::memchr(path.data(), c, path.size()) != nullptr; };
+  if (!holds('%') && !holds('|') && !holds('\r') && !holds('\n')) {
+    out.append(path);
+    return;
+  }
   size_t run = 0;  // start of the bytes not yet appended
   for (size_t i = 0; i < path.size(); ++i) {
-    const char* code = nullptr;
-    switch (path[i]) {
-      case '%': code = "%25"; break;
-      case '|': code = "%7C"; break;
-      case '\r': code = "%0D"; break;
-      case '\n': code = "%0A"; break;
-      default: continue;
-    }
+    const char* code = kPathCodes.Code[static_cast<unsigned char>(path[i])];
+    if (!code) continue;
     out.append(path.substr(run, i - run)).append(code);
     run = i + 1;
   }
@@ -49,6 +62,12 @@ std::string Line(std::string_view file1, std::string_view time1, std::string_vie
   return line;
 }
 
+// A copy keeps its original's time, and the text of a time is costly to make: a line whose
+// two times are equal makes it once.
+bool SameTime(const TCacheTime& a, const TCacheTime& b) {
+  return a && b && a->Seconds == b->Seconds && a->Nanoseconds == b->Nanoseconds;
+}
+
 std::string TimeText(const TCacheTime& time) {
   std::string text;
   AppendTime(text, time);
@@ -56,6 +75,17 @@ std::string TimeText(const TCacheTime& time) {
 }
 
 }  // namespace
+
+void TCompareCache::TList::Insert(TLines::const_iterator hint, std::string line) {
+  // A node of the list never moves, so the index may point into it.
+  const auto node = Lines.insert(hint, std::move(line));
+  Index.insert(*node);
+}
+
+void TCompareCache::TList::Clear() {
+  Index.clear();
+  Lines.clear();
+}
 
 bool TCompareCache::TLineLess::operator()(const std::string& a, const std::string& b) const {
   return CompareNamesCIThenBytes(a, b) < 0;
@@ -81,7 +111,8 @@ TCacheTime TCompareCache::CurrentTime(TPlatform& platform, const std::string& fi
 
 std::string TCompareCache::CacheLine(std::string_view file1, const TCacheTime& time1,
                                      std::string_view file2, const TCacheTime& time2) {
-  return Line(file1, TimeText(time1), file2, TimeText(time2));
+  const std::string text1 = TimeText(time1);
+  return Line(file1, text1, file2, SameTime(time1, time2) ? text1 : TimeText(time2));
 }
 
 std::string TCompareCache::CachePart(std::string_view file, const TCacheTime& time) {
@@ -118,11 +149,8 @@ TFileCompareResult TCompareCache::CompareFilesFromCache(const std::string& file1
                                                         const std::string& file2,
                                                         const TCacheTime& time1,
                                                         const TCacheTime& time2) {
-  const std::string t1 = TimeText(time1), t2 = TimeText(time2);
-  const std::string line12 = Line(file1, t1, file2, t2);
-  const std::string line21 = Line(file2, t2, file1, t1);
-  TMutexLock lock(Mutex);
-  return LookupLocked(line12, line21);
+  const std::string text1 = TimeText(time1);
+  return Lookup(file1, text1, file2, SameTime(time1, time2) ? text1 : TimeText(time2));
 }
 
 TFileCompareResult TCompareCache::CompareFilesFromCache(const std::string& file1,
@@ -132,18 +160,20 @@ TFileCompareResult TCompareCache::CompareFilesFromCache(const std::string& file1
     if (time < 100) return TimeText(CurrentTime(Platform, file));
     return DateTimeToStrX(time);
   };
-  const std::string t1 = text(file1, time1), t2 = text(file2, time2);
-  const std::string line12 = Line(file1, t1, file2, t2);
-  const std::string line21 = Line(file2, t2, file1, t1);
-  TMutexLock lock(Mutex);
-  return LookupLocked(line12, line21);
+  return Lookup(file1, text(file1, time1), file2, text(file2, time2));
 }
 
-TFileCompareResult TCompareCache::LookupLocked(const std::string& line12,
-                                               const std::string& line21) {
+TFileCompareResult TCompareCache::Lookup(std::string_view file1, std::string_view time1,
+                                         std::string_view file2, std::string_view time2) {
+  // A pair is mostly asked in the order it was recorded in, and an identical pair outranks a
+  // loose one: the line in the other order is built only when the first one is not identical.
+  const std::string line12 = Line(file1, time1, file2, time2);
+  TMutexLock lock(Mutex);
   if (!IsLoaded) (void)LoadLocked();
-  if (Identical.Lines.contains(line12) || Identical.Lines.contains(line21)) return FC_IDENTICAL;
-  if (Loose.Lines.contains(line12) || Loose.Lines.contains(line21)) return FC_LOOSE_COPY;
+  if (Identical.Contains(line12)) return FC_IDENTICAL;
+  const std::string line21 = Line(file2, time2, file1, time1);
+  if (Identical.Contains(line21)) return FC_IDENTICAL;
+  if (Loose.Contains(line12) || Loose.Contains(line21)) return FC_LOOSE_COPY;
   return FC_CACHE_MISS;
 }
 
@@ -162,7 +192,8 @@ void TCompareCache::AddCompareCacheLine(const std::string& file1, const std::str
   if (!IsLoaded) (void)LoadLocked();
   TList& list = outcome == FC_IDENTICAL ? Identical : Loose;
   // After every equal line, as a sorted insertion does.
-  list.Lines.insert(list.Lines.upper_bound(line), std::move(line));
+  const auto after = list.Lines.upper_bound(line);
+  list.Insert(after, std::move(line));
   list.Changed = true;
 }
 
@@ -184,7 +215,7 @@ TStatus TCompareCache::LoadLocked() {
 }
 
 TStatus TCompareCache::LoadList(TList& list) {
-  list.Lines.clear();
+  list.Clear();
   list.Unreadable = false;
   if (!Platform.FileExists(list.Path)) return TStatus::Ok();
   std::string text;
@@ -207,7 +238,8 @@ TStatus TCompareCache::LoadList(TList& list) {
   const TLineLess less;
   if (!std::is_sorted(lines.begin(), lines.end(), less))
     std::stable_sort(lines.begin(), lines.end(), less);
-  for (std::string& line : lines) list.Lines.insert(list.Lines.end(), std::move(line));
+  list.Index.reserve(lines.size());
+  for (std::string& line : lines) list.Insert(list.Lines.end(), std::move(line));
   return TStatus::Ok();
 }
 
@@ -234,7 +266,7 @@ void TCompareCache::ClearCompareCache(IUserInterface& ui) {
     TMutexLock lock(Mutex);
     for (TList* list : {&Identical, &Loose}) {
       (void)Platform.DeleteFile(list->Path);
-      list->Lines.clear();
+      list->Clear();
       list->Changed = false;
       list->Unreadable = false;
     }

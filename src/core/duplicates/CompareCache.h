@@ -21,6 +21,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "core/duplicates/FileCompare.h"
 #include "core/platform/Platform.h"
@@ -111,6 +112,13 @@ class TCompareCache {
   struct TList {
     std::string Path;
     TLines Lines;
+    // The same lines for asking whether one is there: in the order of TLineLess two lines are
+    // equal only when their bytes are, and hashing a line is cheaper than the comparisons of a
+    // search down the sorted list, whose lines share long folder names.
+    std::unordered_set<std::string_view> Index;
+    bool Contains(const std::string& line) const { return Index.contains(line); }
+    void Insert(TLines::const_iterator hint, std::string line);
+    void Clear();
     bool Changed = false;
     bool Unreadable = false;  // the file exists but could not be read: never replace it
   };
@@ -118,8 +126,8 @@ class TCompareCache {
   TStatus LoadLocked() REQUIRES(Mutex);
   TStatus LoadList(TList& list) REQUIRES(Mutex);
   TStatus SaveList(TList& list) REQUIRES(Mutex);
-  TFileCompareResult LookupLocked(const std::string& line12, const std::string& line21)
-      REQUIRES(Mutex);
+  TFileCompareResult Lookup(std::string_view file1, std::string_view time1,
+                            std::string_view file2, std::string_view time2) EXCLUDES(Mutex);
 
   TPlatform& Platform;
   mutable TMutex Mutex;

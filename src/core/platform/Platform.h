@@ -247,6 +247,13 @@ class TPlatform {
   virtual TStatus GetFileState(const std::string& path, TFileState* state);
   // How many files this process may hold open at once (the soft descriptor limit).
   virtual int OpenFileLimit();
+  // GetFileState of one item of an open folder (from OpenFolder), reached through the folder's
+  // handle where the platform has one instead of walking the folder's path again: what a look
+  // at many files of one folder saves. Otherwise, GetFileState of FullPath() and the name.
+  TStatus GetFileStateIn(const TOpenFolder& folder, std::string_view name, TFileState* state);
+  // The handle of a folder this platform opened; -1 when it reaches folders by path alone. A
+  // wrapper answers -1, so that its GetFileState sees every look at a file.
+  virtual int FolderDescriptor(const TOpenFolder& folder);
 
   // Free bytes of the file system holding the path (all of them, not the caller's quota).
   virtual std::optional<int64_t> FreeBytes(const std::string& path) = 0;

@@ -110,6 +110,28 @@ int TPlatform::OpenFileLimit() {
   return static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 1 << 20));
 }
 
+int TPlatform::FolderDescriptor(const TOpenFolder&) { return -1; }
+
+TStatus TPlatform::GetFileStateIn(const TOpenFolder& folder, std::string_view name,
+                                  TFileState* state) {
+  const int fd = FolderDescriptor(folder);
+  if (fd < 0 || name.empty()) {
+    std::string path = folder.FullPath();
+    if (!path.empty() && !path.ends_with('/')) path.push_back('/');
+    return GetFileState(path.append(name), state);
+  }
+  const std::string cname(name);
+  struct stat st;
+  if (::fstatat(fd, cname.c_str(), &st, 0) != 0) {
+    const int error = errno;
+    std::string path = folder.FullPath();
+    if (!path.empty() && !path.ends_with('/')) path.push_back('/');
+    return TStatus::FromErrno(error, "stat", path.append(name));
+  }
+  FillState(st, state);
+  return TStatus::Ok();
+}
+
 TStatus TPlatform::GetFileState(const std::string& path, TFileState* state) {
   struct stat st;
   if (path.empty() || ::stat(path.c_str(), &st) != 0)

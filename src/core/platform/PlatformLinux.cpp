@@ -357,6 +357,9 @@ int OpenFolderBelow(int parent, const std::string& relative) {
 
 class LinuxPlatform final : public TPlatform {
  public:
+  int FolderDescriptor(const TOpenFolder& folder) override {
+    return static_cast<const LinuxOpenFolder&>(folder).Fd();
+  }
   TStatus OpenFolder(const TOpenFolder* parent, std::string_view name, std::string fullPath,
                      std::unique_ptr<TOpenFolder>* folder) override {
     folder->reset();

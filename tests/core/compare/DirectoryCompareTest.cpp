@@ -32,6 +32,7 @@ struct TFolders : ::testing::Test {
     Pair("longer", 100);
     dir.File("right/longer", 101);
     dir.File("left/left only", 5);
+    dir.File("left/folder left only/file", 5);
     dir.File("right/right only", 5);
     Pair("locked", 20);
     // Names that differ only in case are two files on each side.
@@ -47,7 +48,8 @@ struct TFolders : ::testing::Test {
 
   // Scans the left folder and compares everything; returns outcome by relative name.
   std::map<std::string, std::string> Run(TPlatform& platform, TCompareCache* cache,
-                                         TThreadCompareX** last = nullptr) {
+                                         TThreadCompareX** last = nullptr,
+                                         bool listedTimes = false) {
     TScanControl control;
     TThreadScanX scan(platform, control);
     scan.Init(left, true, nullptr, "*", "", 0, 0);
@@ -58,6 +60,7 @@ struct TFolders : ::testing::Test {
     for (const auto& e : Entries) all.push_back(e.get());
     Comparer = std::make_unique<TContentComparer>(platform, Control);
     Worker = std::make_unique<TThreadCompareX>(platform, Control, *Comparer, cache);
+    Worker->UseListedTimes = listedTimes;
     Worker->Init(all, left, right);
     TJobRunner runner(Control);
     runner.Start([&] { Worker->Execute(); });
@@ -88,6 +91,7 @@ const std::map<std::string, std::string> kExpected = {
     {"big loose copy", "loose copy"},
     {"longer", "size is different"},
     {"left only", "right-file not found"},
+    {"folder left only/file", "right-file not found"},
     {"locked", "access violation"},
     {"Case", "IDENTICAL"},
     {"case", "loose copy"},
@@ -113,6 +117,27 @@ TEST_F(TFolders, OutcomesThenASecondRunFromTheCacheWithoutReading) {
   EXPECT_EQ(worker->CacheHits, 6);
   EXPECT_EQ(again.BytesRead, 0);
   EXPECT_EQ(again.Opens, 2);  // only the pair that failed is tried again
+}
+
+// The times a listing gives key the cache as the files' own times do: a pair recorded by one
+// kind of run is a hit for the other. A link's listed time is the link's, not its file's.
+TEST_F(TFolders, ListedTimesFindTheLinesOfLookedUpTimes) {
+  // The listing gives a link its own size too: the length of its text, 10 bytes.
+  dir.File("left/old target", 10, 1000000000);
+  dir.File("right/linked", 10, 1000000000);
+  dir.Symlink("left/linked", "old target");
+  TCompareCache cache(TPlatform::Default(), settings);
+  ASSERT_TRUE(cache.EnsureLoaded().ok());
+  TThreadCompareX* worker = nullptr;
+  for (const bool listedFirst : {false, true}) {
+    SCOPED_TRACE(listedFirst ? "listed times first" : "looked-up times first");
+    ASSERT_TRUE(cache.LoadCompareCache().ok());  // forgets the lines of the previous round
+    EXPECT_EQ(Run(TPlatform::Default(), &cache, &worker, listedFirst)["linked"], "IDENTICAL");
+    const int read = worker->ContentsRead;
+    Run(TPlatform::Default(), &cache, &worker, !listedFirst);
+    EXPECT_EQ(worker->ContentsRead, 0);
+    EXPECT_EQ(worker->CacheHits, read);
+  }
 }
 
 TEST_F(TFolders, CancelKeepsTheStatusOfEntriesNotReached) {
