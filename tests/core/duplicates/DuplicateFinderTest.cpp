@@ -1,6 +1,10 @@
 #include "core/duplicates/DuplicateFinder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <ctime>
 #include <unistd.h>
 
 #include <zlib.h>
@@ -228,7 +232,11 @@ TEST_F(TFinderFixture, ARerunOverUnchangedFilesReadsNothingAndAChangedFileIsRead
   EXPECT_EQ(nextRun.LooseCount(), 3);
 
   // Rewriting a2 with new contents: only that size is read again, and a2 leaves the group.
-  Put("r/a2", Bytes(6000, 'z'));
+  const std::string rewritten = Put("r/a2", Bytes(6000, 'z'));
+  // The cache keeps times to the millisecond: a rewrite within the millisecond of the first
+  // write, which only a test is fast enough for, would keep its cached answer.
+  const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 60, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, rewritten.c_str(), times, 0), 0);
   ASSERT_TRUE(finder->CollectFiles(Everything(dir / "r")));
   ASSERT_TRUE(finder->FindDuplicates());
   EXPECT_EQ(Rows(*finder), (std::vector<std::string>{"-", "1001 r/a1", "1001 r/a3"}));

@@ -77,6 +77,8 @@ class TMonitoredTree {
     });
     Monitor->WaitUntilWatching();
   }
+  // The watcher's thread delivers into the members below it: it goes first.
+  ~TMonitoredTree() { Monitor.reset(); }
 
   // Applies batches until the tree equals a fresh scan and no batch came for a while, or
   // until the time is up. The tree's text at the end.
