@@ -27,7 +27,7 @@ class IUserInterface;
 
 enum TEntryType : uint8_t {
   EntryType_Unknown = 0,
-  EntryType_Root = 1,       // the root; also folders created by live change monitoring
+  EntryType_Root = 1,       // the root
   EntryType_Directory = 2,
   EntryType_File = 3,       // a file, and the free-space entry once filled
   EntryType_FreeSpace = 4,  // the free-space entry while it is being created
