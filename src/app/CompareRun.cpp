@@ -41,37 +41,44 @@ int RunCompareFiles(TPlatform& platform, const std::string& file1, const std::st
   }
 }
 
+bool ParseHeadlessArguments(const std::vector<std::string>& arguments,
+                            std::initializer_list<THeadlessOption> options,
+                            std::vector<std::string>* plain, std::string* error) {
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
+    const THeadlessOption* matched = nullptr;
+    for (const THeadlessOption& option : options) {
+      const std::string_view name = option.Name;
+      if (a == name) {
+        if (i + 1 >= arguments.size()) {
+          *error = a + " needs " + option.Wants;
+          return false;
+        }
+        *option.Value = arguments[++i];
+        matched = &option;
+      } else if (a.starts_with(name) && a.size() > name.size() && a[name.size()] == '=') {
+        *option.Value = a.substr(name.size() + 1);
+        matched = &option;
+      }
+    }
+    if (matched) continue;
+    if (a.starts_with("--")) {
+      *error = "unknown option " + a;
+      return false;
+    }
+    plain->push_back(a);
+  }
+  return true;
+}
+
 bool ParseCompareFoldersArguments(const std::vector<std::string>& arguments,
                                   TCompareFoldersOptions* options, std::string* error) {
   std::vector<std::string> folders;
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& a = arguments[i];
-    std::string* target = nullptr;
-    std::string value;
-    for (const auto& [name, field] : {std::pair{"--include", &options->Include},
-                                      std::pair{"--exclude", &options->Exclude}}) {
-      const std::string n = name;
-      if (a == n) {
-        if (i + 1 >= arguments.size()) {
-          *error = n + " needs a mask";
-          return false;
-        }
-        target = field;
-        value = arguments[++i];
-      } else if (a.starts_with(n + "=")) {
-        target = field;
-        value = a.substr(n.size() + 1);
-      }
-    }
-    if (target) {
-      *target = value;
-    } else if (a.starts_with("--")) {
-      *error = "unknown option " + a;
-      return false;
-    } else {
-      folders.push_back(a);
-    }
-  }
+  if (!ParseHeadlessArguments(arguments,
+                              {{"--include", &options->Include, "a mask"},
+                               {"--exclude", &options->Exclude, "a mask"}},
+                              &folders, error))
+    return false;
   if (folders.size() != 2) {
     *error = "--compare-folders takes a left and a right folder";
     return false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,20 @@ struct TCompareFoldersOptions {
   std::string Exclude;
   std::string SettingsFolder;  // where the comparison cache lives
 };
+
+// An option of a headless run, given as "--NAME VALUE" or "--NAME=VALUE".
+struct THeadlessOption {
+  const char* Name;   // with its "--"
+  std::string* Value;
+  const char* Wants;  // what the value is, for "--NAME needs ..."
+};
+
+// Stores the values of `options` and appends every other argument that does not begin with
+// "--" to *plain. False with a message in *error for an option without its value or an option
+// not in `options`.
+bool ParseHeadlessArguments(const std::vector<std::string>& arguments,
+                            std::initializer_list<THeadlessOption> options,
+                            std::vector<std::string>* plain, std::string* error);
 
 // Parses "LEFT RIGHT [--include MASK] [--exclude MASK]" (also --include=MASK). False with a
 // message in *error for anything else.

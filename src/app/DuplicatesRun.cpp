@@ -14,42 +14,19 @@ namespace tarnfox {
 
 bool ParseFindDuplicatesArguments(const std::vector<std::string>& arguments,
                                   TFindDuplicatesOptions* options, std::string* error) {
-  std::string minSize;
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& a = arguments[i];
-    std::string* target = nullptr;
-    std::string value;
-    for (const auto& [name, field] : {std::pair{"--include", &options->Include},
-                                      std::pair{"--exclude", &options->Exclude},
-                                      std::pair{"--min-size", &minSize}}) {
-      const std::string n = name;
-      if (a == n) {
-        if (i + 1 >= arguments.size()) {
-          *error = n + (field == &minSize ? " needs a number of bytes" : " needs a mask");
-          return false;
-        }
-        target = field;
-        value = arguments[++i];
-      } else if (a.starts_with(n + "=")) {
-        target = field;
-        value = a.substr(n.size() + 1);
-      }
-    }
-    if (target) {
-      *target = value;
-      if (target != &minSize) continue;
-      const auto [end, failure] =
-          std::from_chars(value.data(), value.data() + value.size(), options->MinSize);
-      if (failure != std::errc() || end != value.data() + value.size() || options->MinSize < 0) {
-        *error = "--min-size takes a number of bytes, not " + value;
-        return false;
-      }
-    } else if (a.starts_with("--")) {
-      *error = "unknown option " + a;
-      return false;
-    } else {
-      options->Folders.push_back(a);
-    }
+  // The default stays when the option is not given; an empty value is refused below.
+  std::string minSize = std::to_string(options->MinSize);
+  if (!ParseHeadlessArguments(arguments,
+                              {{"--include", &options->Include, "a mask"},
+                               {"--exclude", &options->Exclude, "a mask"},
+                               {"--min-size", &minSize, "a number of bytes"}},
+                              &options->Folders, error))
+    return false;
+  const char* end = minSize.data() + minSize.size();
+  const auto [stop, failure] = std::from_chars(minSize.data(), end, options->MinSize);
+  if (failure != std::errc() || stop != end || options->MinSize < 0) {
+    *error = "--min-size takes a number of bytes, not " + minSize;
+    return false;
   }
   if (options->Folders.empty()) {
     *error = "--find-duplicates takes one or more folders";
