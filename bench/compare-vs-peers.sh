@@ -16,34 +16,17 @@ set -euo pipefail
 
 runs=5
 tree=${TARNFOX_BENCH_DUPS:-/tmp/tarnfox-bench/dups}
-jobs=${TARNFOX_BENCH_JOBS:-2}
-
 usage() { sed -n '2,15s/^# \{0,1\}//p' "$0"; }
-while [ $# -gt 0 ]; do
-  case $1 in
-    --runs) runs=${2:?--runs needs a number}; shift 2 ;;
-    --runs=*) runs=${1#*=}; shift ;;
-    --tree) tree=${2:?--tree needs a folder}; shift 2 ;;
-    --tree=*) tree=${1#*=}; shift ;;
-    -h|--help) usage; exit 0 ;;
-    *) echo "compare-vs-peers: unknown argument: $1" >&2; usage >&2; exit 2 ;;
-  esac
-done
-[[ $runs =~ ^[1-9][0-9]*$ ]] || { echo "compare-vs-peers: --runs wants a positive number" >&2; exit 2; }
-tree=${tree%/}
 
 root=$(git -C "$(dirname "$0")" rev-parse --show-toplevel 2>/dev/null || (cd "$(dirname "$0")/.." && pwd))
 cd "$root"
-make_tree="$root/../shared/bench/make-tree.py"
+source bench/side-by-side.sh
+bench_options "$@"
 
 # --- packages and build ---------------------------------------------------------------------
 source tools/bootstrap.sh
 tarnfox_install_packages diffutils time python3
-if [ ! -f build/build.ninja ]; then
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
-fi
-echo "Building tarnfox (-j$jobs)..." >&2
-cmake --build build -j "$jobs" --target tarnfox >/dev/null
+bench_build tarnfox
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarnfox-compare-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -54,17 +37,7 @@ tarnfox=$work/bin/tarnfox
 clear_cache() { rm -f "$work"/bin/compare_T_*.ini; }
 
 # --- data -----------------------------------------------------------------------------------
-if [ ! -f "$tree.manifest.json" ]; then
-  if [ -e "$tree" ]; then
-    echo "compare-vs-peers: $tree exists but $tree.manifest.json does not; remove it or pick another --tree" >&2
-    exit 1
-  fi
-  echo "Making the dups tree in $tree (2 GiB)..." >&2
-  mkdir -p "$(dirname "$tree")"
-  python3 "$make_tree" "$tree" --files 20000 --dirs 1500 --max-depth 8 --seed 2 \
-    --min-size 1024 --max-size 67108864 --total-bytes 2147483648 --alpha 0.5 \
-    --dup-fraction 0.3 --near-fraction 0.05 --same-size-fraction 0.05 >&2
-fi
+bench_make_dups_tree
 echo "Copying the tree and making two identical 2 GiB files in $work..." >&2
 cp -a "$tree" "$work/copy"
 head -c 2G /dev/urandom >"$work/a"

@@ -17,37 +17,25 @@ set -euo pipefail
 runs=5
 tree=${TARNFOX_BENCH_DUPS:-/tmp/tarnfox-bench/dups}
 meta=
-jobs=${TARNFOX_BENCH_JOBS:-2}
-
 usage() { sed -n '2,15s/^# \{0,1\}//p' "$0"; }
-while [ $# -gt 0 ]; do
+bench_extra_option() {
   case $1 in
-    --runs) runs=${2:?--runs needs a number}; shift 2 ;;
-    --runs=*) runs=${1#*=}; shift ;;
-    --tree) tree=${2:?--tree needs a folder}; shift 2 ;;
-    --tree=*) tree=${1#*=}; shift ;;
-    --meta) meta=${2:?--meta needs a folder}; shift 2 ;;
-    --meta=*) meta=${1#*=}; shift ;;
-    -h|--help) usage; exit 0 ;;
-    *) echo "dupes-vs-peers: unknown argument: $1" >&2; usage >&2; exit 2 ;;
+    --meta) meta=${2:?--meta needs a folder}; BENCH_SHIFT=2 ;;
+    --meta=*) meta=${1#*=}; BENCH_SHIFT=1 ;;
+    *) return 1 ;;
   esac
-done
-[[ $runs =~ ^[1-9][0-9]*$ ]] || { echo "dupes-vs-peers: --runs wants a positive number" >&2; exit 2; }
-tree=${tree%/}
-meta=${meta%/}
+}
 
 root=$(git -C "$(dirname "$0")" rev-parse --show-toplevel 2>/dev/null || (cd "$(dirname "$0")/.." && pwd))
 cd "$root"
-make_tree="$root/../shared/bench/make-tree.py"
+source bench/side-by-side.sh
+bench_options "$@"
+meta=${meta%/}
 
 # --- packages and build ---------------------------------------------------------------------
 source tools/bootstrap.sh
 tarnfox_install_packages jdupes time python3
-if [ ! -f build/build.ninja ]; then
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
-fi
-echo "Building tarnfox (-j$jobs)..." >&2
-cmake --build build -j "$jobs" --target tarnfox >/dev/null
+bench_build tarnfox
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarnfox-dupes-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -56,20 +44,9 @@ mkdir "$work/bin"
 cp build/tarnfox "$work/bin/tarnfox"
 tarnfox=$work/bin/tarnfox
 clear_cache() { rm -f "$work"/bin/compare_T_*.ini; }
-source bench/side-by-side.sh
 
 # --- data -----------------------------------------------------------------------------------
-if [ ! -f "$tree.manifest.json" ]; then
-  if [ -e "$tree" ]; then
-    echo "dupes-vs-peers: $tree exists but $tree.manifest.json does not; remove it or pick another --tree" >&2
-    exit 1
-  fi
-  echo "Making the dups tree in $tree (2 GiB)..." >&2
-  mkdir -p "$(dirname "$tree")"
-  python3 "$make_tree" "$tree" --files 20000 --dirs 1500 --max-depth 8 --seed 2 \
-    --min-size 1024 --max-size 67108864 --total-bytes 2147483648 \
-    --dup-fraction 0.3 --near-fraction 0.05 --same-size-fraction 0.05 >&2
-fi
+bench_make_dups_tree
 tree=$(cd "$tree" && pwd)
 if [ -n "$meta" ]; then
   [ -f "$meta.manifest.json" ] || { echo "dupes-vs-peers: $meta is no made tree" >&2; exit 1; }

@@ -14,46 +14,20 @@ set -euo pipefail
 
 runs=5
 tree=${TARNFOX_BENCH_DUPS:-/tmp/tarnfox-bench/dups}
-jobs=${TARNFOX_BENCH_JOBS:-2}
-
 usage() { sed -n '2,13s/^# \{0,1\}//p' "$0"; }
-while [ $# -gt 0 ]; do
-  case $1 in
-    --runs) runs=${2:?--runs needs a number}; shift 2 ;;
-    --runs=*) runs=${1#*=}; shift ;;
-    --tree) tree=${2:?--tree needs a folder}; shift 2 ;;
-    --tree=*) tree=${1#*=}; shift ;;
-    -h|--help) usage; exit 0 ;;
-    *) echo "fileops-vs-peers: unknown argument: $1" >&2; usage >&2; exit 2 ;;
-  esac
-done
-[[ $runs =~ ^[1-9][0-9]*$ ]] || { echo "fileops-vs-peers: --runs wants a positive number" >&2; exit 2; }
-tree=${tree%/}
 
 root=$(git -C "$(dirname "$0")" rev-parse --show-toplevel 2>/dev/null || (cd "$(dirname "$0")/.." && pwd))
 cd "$root"
-make_tree="$root/../shared/bench/make-tree.py"
-source tools/bootstrap.sh
 source bench/side-by-side.sh
+bench_options "$@"
+
+# --- packages and build ---------------------------------------------------------------------
+source tools/bootstrap.sh
 tarnfox_install_packages coreutils time python3
-if [ ! -f build/build.ninja ]; then
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
-fi
-echo "Building transfer_tree (-j$jobs)..." >&2
-cmake --build build -j "$jobs" --target transfer_tree >/dev/null
+bench_build transfer_tree
 transfer=$root/build/bench/transfer_tree
 
-if [ ! -f "$tree.manifest.json" ]; then
-  if [ -e "$tree" ]; then
-    echo "fileops-vs-peers: $tree exists but $tree.manifest.json does not; remove it or pick another --tree" >&2
-    exit 1
-  fi
-  echo "Making the dups tree in $tree (2 GiB)..." >&2
-  mkdir -p "$(dirname "$tree")"
-  python3 "$make_tree" "$tree" --files 20000 --dirs 1500 --max-depth 8 --seed 2 \
-    --min-size 1024 --max-size 67108864 --total-bytes 2147483648 --alpha 0.5 \
-    --dup-fraction 0.3 --near-fraction 0.05 --same-size-fraction 0.05 >&2
-fi
+bench_make_dups_tree
 
 work=$(mktemp -d "$(dirname "$tree")/tarnfox-fileops-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT

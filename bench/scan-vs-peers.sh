@@ -12,50 +12,25 @@ set -euo pipefail
 
 runs=5
 tree=${TARNFOX_BENCH_TREE:-/tmp/tarnfox-bench/meta}
-jobs=${TARNFOX_BENCH_JOBS:-2}
-
 usage() { sed -n '2,10s/^# \{0,1\}//p' "$0"; }
-while [ $# -gt 0 ]; do
-  case $1 in
-    --runs) runs=${2:?--runs needs a number}; shift 2 ;;
-    --runs=*) runs=${1#*=}; shift ;;
-    --tree) tree=${2:?--tree needs a folder}; shift 2 ;;
-    --tree=*) tree=${1#*=}; shift ;;
-    -h|--help) usage; exit 0 ;;
-    *) echo "scan-vs-peers: unknown argument: $1" >&2; usage >&2; exit 2 ;;
-  esac
-done
-[[ $runs =~ ^[1-9][0-9]*$ ]] || { echo "scan-vs-peers: --runs wants a positive number" >&2; exit 2; }
-tree=${tree%/}
 
 root=$(git -C "$(dirname "$0")" rev-parse --show-toplevel 2>/dev/null || (cd "$(dirname "$0")/.." && pwd))
 cd "$root"
-make_tree="$root/../shared/bench/make-tree.py"
+source bench/side-by-side.sh
+bench_options "$@"
 
 # --- packages and build ---------------------------------------------------------------------
 source tools/bootstrap.sh
 tarnfox_install_packages ncdu gdu time python3
-if [ ! -f build/build.ninja ]; then
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
-fi
-echo "Building tarnfox and load_snapshot (-j$jobs)..." >&2
-cmake --build build -j "$jobs" --target tarnfox load_snapshot >/dev/null
+bench_build tarnfox load_snapshot
 tarnfox=$root/build/tarnfox
 loader=$root/build/bench/load_snapshot
 
 # --- the tree -------------------------------------------------------------------------------
 manifest=$tree.manifest.json
-if [ ! -f "$manifest" ]; then
-  if [ -e "$tree" ]; then
-    echo "scan-vs-peers: $tree exists but $manifest does not; remove it or pick another --tree" >&2
-    exit 1
-  fi
-  echo "Making the meta tree in $tree (about 80 s, 5 GB)..." >&2
-  mkdir -p "$(dirname "$tree")"
-  python3 "$make_tree" "$tree" --files 1000000 --dirs 60000 --max-depth 12 --seed 1 \
-    --min-size 16 --max-size 4096 --alpha 0.2 --empty-fraction 0.02 --dup-fraction 0.1 \
-    --near-fraction 0.02 >&2
-fi
+bench_make_tree "meta tree (about 80 s, 5 GB)" --files 1000000 --dirs 60000 --max-depth 12 \
+  --seed 1 --min-size 16 --max-size 4096 --alpha 0.2 --empty-fraction 0.02 --dup-fraction 0.1 \
+  --near-fraction 0.02
 read -r files dirs < <(python3 -c '
 import json, sys
 m = json.load(open(sys.argv[1]))
@@ -66,8 +41,6 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tarnfox-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 # --- measuring ------------------------------------------------------------------------------
-source bench/side-by-side.sh
-
 # One unattended scan-and-save into a fresh folder, deleted afterwards.
 run_tarnfox() {
   mkdir "$work/out"
