@@ -1,5 +1,7 @@
 #include "core/duplicates/ContentClasses.h"
 
+#include "core/duplicates/FileCompare.h"
+
 #include <algorithm>
 #include <cstring>
 #include <numeric>
@@ -20,18 +22,6 @@ constexpr size_t kFirstBlock = 16384;
 constexpr size_t kFewMembers = 8;
 // Descriptors left to the rest of the program (settings, the cache, other workers).
 constexpr int kSpareDescriptors = 64;
-
-// Fills the buffer unless the file ends first.
-TStatus ReadFull(TReadableFile& file, unsigned char* buffer, size_t size, size_t* count) {
-  *count = 0;
-  while (*count < size) {
-    size_t got = 0;
-    if (TStatus s = file.Read(buffer + *count, size - *count, &got); !s.ok()) return s;
-    if (got == 0) break;
-    *count += got;
-  }
-  return TStatus::Ok();
-}
 
 bool SameState(const TFileState& a, const TFileState& b) {
   return a.Identity == b.Identity && a.Size == b.Size &&

@@ -36,9 +36,6 @@ bool CompareArrays(const unsigned char* a, const unsigned char* b, size_t count)
   return count == 0 || std::memcmp(a, b, count) == 0;
 }
 
-namespace {
-
-// Fills the buffer unless the file ends first: a short read is no end of the file.
 TStatus ReadFull(TReadableFile& file, unsigned char* buffer, size_t size, size_t* count) {
   *count = 0;
   while (*count < size) {
@@ -49,8 +46,6 @@ TStatus ReadFull(TReadableFile& file, unsigned char* buffer, size_t size, size_t
   }
   return TStatus::Ok();
 }
-
-}  // namespace
 
 TContentComparer::TContentComparer(TPlatform& platform, TScanControl& control)
     : Platform(platform), Control(control) {}

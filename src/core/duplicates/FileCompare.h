@@ -43,6 +43,10 @@ inline constexpr size_t kComparisonBlockSize = 4194304;  // 4 MiB
 // True when the first `count` bytes of a and b are equal (a count of 0 gives true).
 bool CompareArrays(const unsigned char* a, const unsigned char* b, size_t count);
 
+// Reads into the buffer until it is full or the file ends: a short read is no end of the file.
+// Stores the bytes read in *count.
+TStatus ReadFull(TReadableFile& file, unsigned char* buffer, size_t size, size_t* count);
+
 // What the two files of a comparison were when opened and after they were read, so that a
 // caller can tell whether either changed meanwhile. Valid when both were opened.
 struct TComparedStates {
