@@ -40,7 +40,7 @@ int32_t SlowSearch(tarnfox::TTreeModel& tree, const std::string& text) {
   for (int32_t i = 0; i < tree.TreeMapEntries.Count(); ++i) {
     const tarnfox::TDiskTreeMapEntry* e = tree.TreeMapEntries[i];
     if (!e) continue;
-    if (tarnfox::IsMatch(terms, e->GetNodeFullPath(tree.PathSeparator) + " " + e->Name)) ++hits;
+    if (tarnfox::IsMatch(terms, e->GetNodeFullPath(tree.PathSeparator) + " " + e->Name())) ++hits;
   }
   return hits;
 }

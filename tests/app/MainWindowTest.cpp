@@ -65,7 +65,7 @@ TEST(MainWindowTest, StartsOnAFolderAndScansIt) {
   TWindowFixture f(dir, {dir / "data"});
   f.ShowAndWaitUntilInitialized();
   TTarnfoxCore& core = f.Window->Core();
-  EXPECT_EQ(std::string(core.Tree.Root()->Name), dir / "data");
+  EXPECT_EQ(std::string(core.Tree.Root()->Name()), dir / "data");
   EXPECT_EQ(core.Tree.Root()->SizeTotal, 150);
   EXPECT_TRUE(f.Window->bTreeMap_SaveAsSnapshot3->isEnabled());
   EXPECT_TRUE(f.Window->DiskTreeMap()->bStartTreemap->isEnabled());
@@ -149,7 +149,7 @@ TEST(MainWindowTest, FileOperationsUpdateTheTreeWithoutTheMonitor) {
   TTreeModel& tree = f.Window->Core().Tree;
   const auto child = [&](TDiskTreeMapEntry* folder, std::string_view name) -> TDiskTreeMapEntry* {
     for (TDiskTreeMapEntry* e : folder->ChildrenEntries)
-      if (name == e->Name) return e;
+      if (name == e->Name()) return e;
     return nullptr;
   };
   TFileOperationPanel& panel = *f.Window->cpanelFileOperation;

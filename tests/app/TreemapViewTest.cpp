@@ -47,12 +47,12 @@ class TreemapViewTest : public ::testing::Test {
   TDiskTreeMapEntry* Find(const std::string& name) {
     TTreeModel& tree = Window->Core().Tree;
     for (int32_t i = 0; i < tree.TreeMapEntries.Count(); ++i)
-      if (TDiskTreeMapEntry* e = tree.TreeMapEntries[i]; e && name == e->Name) return e;
+      if (TDiskTreeMapEntry* e = tree.TreeMapEntries[i]; e && name == e->Name()) return e;
     return nullptr;
   }
   // A point inside the entry's box, in picture coordinates.
   QPoint Inside(const TDiskTreeMapEntry* e, int dx = 8, int dy = 30) {
-    const TAbsRect& r = e->BoxInfo->AbsRect;
+    const TAbsRect& r = e->BoxInfo()->AbsRect;
     return QPoint(r.Left - static_cast<int>(View->Layout->ViewLeft) + dx,
                   r.Top - static_cast<int>(View->Layout->ViewTop) + dy);
   }
@@ -69,7 +69,7 @@ TEST_F(TreemapViewTest, PixelsShowLevelsSelectionAndLabels) {
   EXPECT_EQ(Pixel(QPoint(Canvas->width() - 4, 8)), QColor(0x99, 0x99, 0x99));  // the root's fill
   TDiskTreeMapEntry* sub = Find("sub");
   TDiskTreeMapEntry* deeper = Find("deeper");
-  ASSERT_TRUE(sub && sub->BoxInfo && deeper && deeper->BoxInfo);
+  ASSERT_TRUE(sub && sub->BoxInfo() && deeper && deeper->BoxInfo());
   EXPECT_EQ(Pixel(Inside(sub, 3, 22)), TTreemapCanvas::FolderColor(1, 0));
   EXPECT_EQ(Pixel(Inside(deeper, 3, 22)), TTreemapCanvas::FolderColor(2, 0));
   Window->rgFolderColors->setCurrentIndex(1);  // the second palette redraws at once
@@ -80,7 +80,7 @@ TEST_F(TreemapViewTest, PixelsShowLevelsSelectionAndLabels) {
 
   // A click selects the file: it turns dark blue.
   TDiskTreeMapEntry* big = Find("big.bin");
-  ASSERT_TRUE(big && big->BoxInfo);
+  ASSERT_TRUE(big && big->BoxInfo());
   const QPoint corner = Inside(big, 3, 3);
   EXPECT_EQ(Pixel(corner), QColor(Qt::white));
   // Sent straight to the picture: no button state left over from other tests can turn the
@@ -101,7 +101,7 @@ TEST_F(TreemapViewTest, PixelsShowLevelsSelectionAndLabels) {
   // Labels only in boxes larger than 15 x 35: the big file has white text pixels other than
   // its fill, a box too small for a label has none.
   auto hasText = [&](const TDiskTreeMapEntry* e) {
-    const TAbsRect& r = e->BoxInfo->AbsRect;
+    const TAbsRect& r = e->BoxInfo()->AbsRect;
     const QColor fill = Pixel(Inside(e, 3, 3));
     for (int y = r.Top + 2; y < r.Bottom - 2; ++y)
       for (int x = r.Left + 22; x < r.Right - 3; ++x)
@@ -111,7 +111,7 @@ TEST_F(TreemapViewTest, PixelsShowLevelsSelectionAndLabels) {
   EXPECT_TRUE(hasText(big));
   TDiskTreeMapEntry* tiny = Find("tiny.txt");
   ASSERT_NE(tiny, nullptr);
-  EXPECT_EQ(tiny->BoxInfo, nullptr);  // 10 bytes of a megabyte: under 5 pixels, not drawn
+  EXPECT_EQ(tiny->BoxInfo(), nullptr);  // 10 bytes of a megabyte: under 5 pixels, not drawn
 }
 
 TEST_F(TreemapViewTest, WheelKeepsThePointUnderTheMouseAndBackForwardReturn) {
@@ -185,7 +185,7 @@ TEST_F(TreemapViewTest, ContextMenuForAFileAndForAFolder) {
   TTreemapContextMenu* menus = View->findChild<TTreemapContextMenu*>();
   ASSERT_NE(menus, nullptr);
   TDiskTreeMapEntry* big = Find("big.bin");
-  ASSERT_TRUE(big && big->BoxInfo);
+  ASSERT_TRUE(big && big->BoxInfo());
   ASSERT_TRUE(Canvas->SelectAt(Inside(big)));
   std::unique_ptr<QMenu> menu(menus->Build());
   EXPECT_EQ(VisibleItems(menu.get()),

@@ -63,7 +63,7 @@ TEST(TreemapMonitor, CheckBoxStartsAndStopsMonitoringAndChangesShowUp) {
     TTreeModel& tree = f.Host.Core().Tree;
     std::lock_guard lock(tree.TreeLock);
     for (TDiskTreeMapEntry* e : tree.Root()->ChildrenEntries)
-      if (std::string_view(e->Name) == "sub") f.Page.Layout->Selection.SelectedFolder = e;
+      if (std::string_view(e->Name()) == "sub") f.Page.Layout->Selection.SelectedFolder = e;
   }
   std::filesystem::remove_all(f.Dir / "data/sub");
   EXPECT_TRUE(f.WaitForRootSize(100));

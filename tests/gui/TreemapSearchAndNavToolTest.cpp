@@ -62,11 +62,11 @@ class TreemapSearchAndNavTool : public ::testing::Test {
   TDiskTreeMapEntry* Find(const std::string& name) {
     TTreeModel& tree = Host.Core().Tree;
     for (int32_t i = 0; i < tree.TreeMapEntries.Count(); ++i)
-      if (TDiskTreeMapEntry* e = tree.TreeMapEntries[i]; e && name == e->Name) return e;
+      if (TDiskTreeMapEntry* e = tree.TreeMapEntries[i]; e && name == e->Name()) return e;
     return nullptr;
   }
   QColor PixelOf(const TDiskTreeMapEntry* e) {
-    const TAbsRect& r = e->BoxInfo->AbsRect;
+    const TAbsRect& r = e->BoxInfo()->AbsRect;
     return Page->imageDiskTreemap->Bitmap().pixelColor(r.Left - static_cast<int>(Page->Layout->ViewLeft) + 3,
                                                        r.Top - static_cast<int>(Page->Layout->ViewTop) + 3);
   }
@@ -92,7 +92,7 @@ const QColor kSearchColour(0x44, 0xDD, 0x44);
 TEST_F(TreemapSearchAndNavTool, TypingSearchesAfterThreeCharactersAndMarksTheHits) {
   TDiskTreeMapEntry* one = Find("one.mp3");
   TDiskTreeMapEntry* readme = Find("readme.txt");
-  ASSERT_TRUE(one && one->BoxInfo && readme && readme->BoxInfo);
+  ASSERT_TRUE(one && one->BoxInfo() && readme && readme->BoxInfo());
   Type("mp");
   EXPECT_FALSE(Search->timerSearch->isActive()) << "two characters start no search";
   QTest::keyClick(Search->edSearchTerm, Qt::Key_3);

@@ -31,7 +31,7 @@ std::string TDiskTreeMapEntry::GetNodeFullPath(char separator) const {
   auto at = [&](size_t i) { return i < std::size(chain) ? chain[i] : deep[i - std::size(chain)]; };
   std::string path;
   for (size_t i = depth; i-- > 0;) {
-    const char* name = at(i)->Name;
+    const char* name = at(i)->Name();
     if (!path.empty() && path.back() != separator) path.push_back(separator);
     path.append(name);
   }
@@ -61,12 +61,15 @@ void TDiskTreeMapEntry::SortDiskTreeMapChildren() {
 }
 
 void TDiskTreeMapEntry::QuickSortDiskTreeMapChildren() {
-  if (ChildrenEntries.Empty()) return;
-  std::sort(ChildrenEntries.begin(), ChildrenEntries.end(),
-            [](const TDiskTreeMapEntry* a, const TDiskTreeMapEntry* b) {
-              if (a->SizeTotal != b->SizeTotal) return a->SizeTotal > b->SizeTotal;
-              return CompareStringCI_101(a->Name, b->Name) > 0;
-            });
+  uint32_t* indices = ChildrenEntries.Indices();
+  if (!indices) return;
+  char* base = TEntryCage::BaseOf(this);
+  std::sort(indices, indices + ChildrenEntries.Count(), [base](uint32_t ia, uint32_t ib) {
+    const TDiskTreeMapEntry* a = TTreeMapEntries::EntryIn(base, ia);
+    const TDiskTreeMapEntry* b = TTreeMapEntries::EntryIn(base, ib);
+    if (a->SizeTotal != b->SizeTotal) return a->SizeTotal > b->SizeTotal;
+    return CompareStringCI_101(a->Name(), b->Name()) > 0;
+  });
 }
 
 void TDiskTreeMapEntry::IncreaseSizeOfParents(int64_t diff) {
@@ -81,47 +84,47 @@ void TDiskTreeMapEntry::IncreaseSizeOfParents(int64_t diff) {
 }
 
 float TDiskTreeMapEntry::CalcNodeAbsoluteX_in_px() const {
-  if (!ParentNodeIdx || !BoxInfo || !ParentNodeIdx->BoxInfo) return 0;
-  return static_cast<float>(ParentNodeIdx->BoxInfo->AbsRect.Left) + 5.0f + BoxInfo->PixelsX;
+  if (!ParentNodeIdx || !BoxInfo() || !ParentNodeIdx->BoxInfo()) return 0;
+  return static_cast<float>(ParentNodeIdx->BoxInfo()->AbsRect.Left) + 5.0f + BoxInfo()->PixelsX;
 }
 
 float TDiskTreeMapEntry::CalcNodeAbsoluteY_in_px() const {
-  if (!ParentNodeIdx || !BoxInfo || !ParentNodeIdx->BoxInfo) return 0;
-  return static_cast<float>(ParentNodeIdx->BoxInfo->AbsRect.Top) + 20.0f + BoxInfo->PixelsY;
+  if (!ParentNodeIdx || !BoxInfo() || !ParentNodeIdx->BoxInfo()) return 0;
+  return static_cast<float>(ParentNodeIdx->BoxInfo()->AbsRect.Top) + 20.0f + BoxInfo()->PixelsY;
 }
 
 float TDiskTreeMapEntry::CalcNodeAbsoluteX_in_px_even_if_invisible() const {
   float sum = 0;
   for (const TDiskTreeMapEntry* e = this; e; e = e->ParentNodeIdx)
-    if (e->BoxInfo) sum += e->BoxInfo->PixelsX + 5.0f;
+    if (e->BoxInfo()) sum += e->BoxInfo()->PixelsX + 5.0f;
   return sum;
 }
 
 float TDiskTreeMapEntry::CalcNodeAbsoluteY_in_px_even_if_invisible() const {
   float sum = 0;
   for (const TDiskTreeMapEntry* e = this; e; e = e->ParentNodeIdx)
-    if (e->BoxInfo) sum += e->BoxInfo->PixelsY + 20.0f;
+    if (e->BoxInfo()) sum += e->BoxInfo()->PixelsY + 20.0f;
   return sum;
 }
 
 float TDiskTreeMapEntry::CalcNodeAbsoluteX_in_pp() const {
   float sum = 0;
-  for (const TDiskTreeMapEntry* e = this; e; e = e->ParentNodeIdx) sum += e->BigX;
+  for (const TDiskTreeMapEntry* e = this; e; e = e->ParentNodeIdx) sum += e->BigX();
   return sum;
 }
 
 float TDiskTreeMapEntry::CalcNodeAbsoluteY_in_pp() const {
   float sum = 0;
-  for (const TDiskTreeMapEntry* e = this; e; e = e->ParentNodeIdx) sum += e->BigY;
+  for (const TDiskTreeMapEntry* e = this; e; e = e->ParentNodeIdx) sum += e->BigY();
   return sum;
 }
 
 bool TDiskTreeMapEntry::IsPointInRectangle(float x, float y) const {
-  if (!BoxInfo) return false;
+  if (!BoxInfo()) return false;
   // Pixels only: BigW and BigH are sizes in area space, not on the canvas.
-  const auto left = static_cast<float>(BoxInfo->AbsRect.Left);
-  const auto top = static_cast<float>(BoxInfo->AbsRect.Top);
-  return left <= x && x <= left + BoxInfo->PixelsW && top <= y && y <= top + BoxInfo->PixelsH;
+  const auto left = static_cast<float>(BoxInfo()->AbsRect.Left);
+  const auto top = static_cast<float>(BoxInfo()->AbsRect.Top);
+  return left <= x && x <= left + BoxInfo()->PixelsW && top <= y && y <= top + BoxInfo()->PixelsH;
 }
 
 TDiskTreeMapEntry* TDiskTreeMapEntry::GetInnermostRectangleAt(float x, float y) {
@@ -133,9 +136,9 @@ TDiskTreeMapEntry* TDiskTreeMapEntry::GetInnermostRectangleAt(float x, float y) 
 
 bool TDiskTreeMapEntry::IsNodeVisible(float viewLeft, float viewTop, float viewRight,
                                       float viewBottom) const {
-  if (!BoxInfo) return false;
-  const float cx = CalcNodeAbsoluteX_in_px_even_if_invisible() + BoxInfo->PixelsW / 2;
-  const float cy = CalcNodeAbsoluteY_in_px_even_if_invisible() + BoxInfo->PixelsH / 2;
+  if (!BoxInfo()) return false;
+  const float cx = CalcNodeAbsoluteX_in_px_even_if_invisible() + BoxInfo()->PixelsW / 2;
+  const float cy = CalcNodeAbsoluteY_in_px_even_if_invisible() + BoxInfo()->PixelsH / 2;
   return viewLeft < cx && cx < viewRight && viewTop < cy && cy < viewBottom;
 }
 
@@ -152,15 +155,190 @@ void TDiskTreeMapEntry::FreeSubtree(TTreeMapEntries& registry) {
   for (TDiskTreeMapEntry* e : order) registry.Remove(e);
 }
 
+// ---- TEntryChildren ----
+
+namespace {
+// Capacity classes of growing lists: powers of two from 4 up.
+uint32_t CapacityClass(uint32_t capacity) {
+  uint32_t cls = 2;
+  while ((1u << cls) < capacity) ++cls;
+  return cls;
+}
+}  // namespace
+
+void TEntryChildren::Reserve(uint32_t capacity) {
+  TTreeMapEntries& owner = TTreeMapEntries::OwnerOf(this);
+  const uint32_t* old = Block();
+  if (old && old[1] >= capacity) return;
+  const uint32_t ref = owner.AllocateChildBlock(capacity);
+  uint32_t* block = owner.ChildBlock(ref);
+  if (old) {
+    std::memcpy(block + 2, old + 2, old[0] * sizeof(uint32_t));
+    block[0] = old[0];
+    owner.FreeChildBlock(BlockRef);
+  }
+  BlockRef = ref;
+}
+
+void TEntryChildren::Add(TDiskTreeMapEntry* child) {
+  const uint32_t* block = Block();
+  const uint32_t count = block ? block[0] : 0;
+  if (!block || count == block[1]) Reserve(count < 4 ? 4 : 1u << CapacityClass(count + 1));
+  uint32_t* grown = Block();
+  grown[2 + count] = TTreeMapEntries::IndexIn(TEntryCage::BaseOf(this), child);
+  grown[0] = count + 1;
+}
+
+void TEntryChildren::Delete(uint32_t index) {
+  uint32_t* block = Block();
+  uint32_t* items = block + 2;
+  std::copy(items + index + 1, items + block[0], items + index);
+  --block[0];
+}
+
+bool TEntryChildren::Remove(const TDiskTreeMapEntry* child) {
+  const int32_t i = IndexOf(child);
+  if (i < 0) return false;
+  Delete(static_cast<uint32_t>(i));
+  return true;
+}
+
+int32_t TEntryChildren::IndexOf(const TDiskTreeMapEntry* child) const {
+  const uint32_t* block = Block();
+  if (!block) return -1;
+  const uint32_t wanted = TTreeMapEntries::IndexIn(TEntryCage::BaseOf(this), child);
+  for (uint32_t i = 0; i < block[0]; ++i)
+    if (block[2 + i] == wanted) return static_cast<int32_t>(i);
+  return -1;
+}
+
+void TEntryChildren::Clear() {
+  if (Block()) TTreeMapEntries::OwnerOf(this).FreeChildBlock(BlockRef);
+  BlockRef = 0;
+}
+
+void TEntryChildren::ShrinkToFit() {
+  const uint32_t* old = Block();
+  if (!old || old[0] == old[1]) return;
+  if (old[0] == 0) {
+    Clear();
+    return;
+  }
+  TTreeMapEntries& owner = TTreeMapEntries::OwnerOf(this);
+  const uint32_t ref = owner.AllocateChildBlock(old[0]);
+  uint32_t* block = owner.ChildBlock(ref);
+  std::memcpy(block + 2, old + 2, old[0] * sizeof(uint32_t));
+  block[0] = old[0];
+  owner.FreeChildBlock(BlockRef);
+  BlockRef = ref;
+}
+
 // ---- TTreeMapEntries ----
 
+TTreeMapEntries::TTreeMapEntries() {
+  reinterpret_cast<THeader*>(Cage.Base())->Owner = this;
+  Cage.Commit(TEntryCage::kNames, NamesUsed);
+}
+
+TTreeMapEntries::~TTreeMapEntries() { Clear(); }
+
+TDiskTreeMapEntry* TTreeMapEntries::Add() {
+  const auto index = static_cast<uint32_t>(Size);
+  Cage.Commit(TEntryCage::kEntries, (static_cast<size_t>(index) + 1) * sizeof(TDiskTreeMapEntry));
+  TDiskTreeMapEntry* entry = new (EntryIn(Cage.Base(), index)) TDiskTreeMapEntry();
+  ++Size;
+  return entry;
+}
+
+void TTreeMapEntries::SetName(TDiskTreeMapEntry* entry, std::string_view name) {
+  if (name.empty()) {
+    entry->RawNameRef = 0;
+    return;
+  }
+  const size_t at = NamesUsed;
+  Cage.Commit(TEntryCage::kNames, at + name.size() + 1);
+  char* stored = Cage.Area(TEntryCage::kNames) + at;
+  std::memcpy(stored, name.data(), name.size());
+  stored[name.size()] = 0;
+  NamesUsed = at + name.size() + 1;
+  entry->RawNameRef = static_cast<uint32_t>(at);
+}
+
 void TTreeMapEntries::Remove(TDiskTreeMapEntry* entry) {
-  delete entry->BoxInfo;
-  entry->BoxInfo = nullptr;
-  entry->ChildrenEntries.Clear();
+  const auto index = static_cast<uint32_t>(entry->Index());
+  if ((index >> kViewBlockBits) < ViewBlocks.size() && ViewBlocks[index >> kViewBlockBits]) {
+    TEntryViewState& view = ViewStateAt(index);
+    delete view.BoxInfo;
+    view = TEntryViewState();
+  }
+  if (!entry->IsFileLike()) entry->ChildrenEntries.Clear();
   entry->ParentNodeIdx = nullptr;
-  entry->Name = "";
+  entry->RawNameRef = 0;
   entry->EntryType = kRemoved;
+}
+
+void TTreeMapEntries::Clear() {
+  for (const auto& block : ViewBlocks)
+    if (block)
+      for (uint32_t i = 0; i < (1u << kViewBlockBits); ++i) delete block[i].BoxInfo;
+  ViewBlocks.clear();
+  Cage.Release();
+  Size = 0;
+  NamesUsed = 1;
+  ChildUnitsUsed = 2;
+  std::fill(std::begin(FreeBlocks), std::end(FreeBlocks), 0u);
+  ++Generation;
+}
+
+TEntryViewState& TTreeMapEntries::ViewStateAt(uint32_t index) {
+  const uint32_t blockIndex = index >> kViewBlockBits;
+  if (blockIndex >= ViewBlocks.size()) ViewBlocks.resize(blockIndex + 1);
+  std::unique_ptr<TEntryViewState[]>& block = ViewBlocks[blockIndex];
+  if (!block) block = std::make_unique<TEntryViewState[]>(1u << kViewBlockBits);
+  return block[index & ((1u << kViewBlockBits) - 1)];
+}
+
+uint32_t TTreeMapEntries::AllocateChildBlock(uint32_t capacity) {
+  // Growing lists take power-of-two blocks, which are recycled; a finished list gets a block of
+  // its exact size from the end of the area.
+  const uint32_t cls = CapacityClass(capacity);
+  const bool powerOfTwo = (1u << cls) == capacity;
+  if (powerOfTwo && FreeBlocks[cls] != 0) {
+    const uint32_t ref = FreeBlocks[cls];
+    FreeBlocks[cls] = ChildBlock(ref)[2];
+    uint32_t* block = ChildBlock(ref);
+    block[0] = 0;
+    block[1] = capacity;
+    return ref;
+  }
+  const size_t ref = ChildUnitsUsed;
+  const size_t units = ref + 2 + capacity;
+  Cage.Commit(TEntryCage::kChildren, units * sizeof(uint32_t));
+  ChildUnitsUsed = units;
+  uint32_t* block = ChildBlock(static_cast<uint32_t>(ref));
+  block[0] = 0;
+  block[1] = capacity;
+  return static_cast<uint32_t>(ref);
+}
+
+void TTreeMapEntries::FreeChildBlock(uint32_t ref) {
+  // Blocks of other sizes stay where they are until the tree is cleared: only lists that grow
+  // after they were finished leave one behind.
+  uint32_t* block = ChildBlock(ref);
+  const uint32_t capacity = block[1];
+  const uint32_t cls = CapacityClass(capacity);
+  if ((1u << cls) != capacity || capacity < 4) return;
+  block[0] = 0;
+  block[2] = FreeBlocks[cls];
+  FreeBlocks[cls] = ref;
+}
+
+size_t TTreeMapEntries::MemoryBytes() const {
+  size_t views = 0;
+  for (const auto& block : ViewBlocks)
+    if (block) views += sizeof(TEntryViewState) << kViewBlockBits;
+  return static_cast<size_t>(Size) * sizeof(TDiskTreeMapEntry) + NamesUsed + ChildUnitsUsed * sizeof(uint32_t) +
+         views;
 }
 
 // ---- TDirectoryEntry ----
@@ -214,10 +392,10 @@ void TTreeModel::ResetEntries() {
   TreeMapEntries.Clear();
   TDiskTreeMapEntry* root = TreeMapEntries.Add();
   root->SetFolderType(EntryType_Root);
-  root->BoxInfo = new TBoxInfo();
+  root->BoxInfo() = new TBoxInfo();
   TDiskTreeMapEntry* freeSpace = TreeMapEntries.Add();
   freeSpace->ParentNodeIdx = root;
-  freeSpace->BoxInfo = new TBoxInfo();
+  freeSpace->BoxInfo() = new TBoxInfo();
   TreeMapEntries.SetName(freeSpace, "Free Space");
   freeSpace->SetFileType(EntryType_File);
 }

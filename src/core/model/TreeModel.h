@@ -10,13 +10,19 @@
 // running the GUI thread owns the tree (and still takes the lock, which costs nothing then).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <iterator>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <vector>
 
 #include "core/model/Arena.h"
+#include "core/model/EntryCage.h"
 #include "core/model/BoxInfo.h"
 #include "core/model/CompactList.h"
 #include "core/support/DateTime.h"
@@ -33,27 +39,119 @@ enum TEntryType : uint8_t {
   EntryType_FreeSpace = 4,  // the free-space entry while it is being created
 };
 
+class TDiskTreeMapEntry;
 class TTreeMapEntries;
 
-// One node of the tree. A scan of / holds millions of these, so the layout is budgeted:
-// no lock, no cached path, the name in a shared arena, and two fields that never coexist
-// share storage (a file's date, a folder's own bytes). Keep the static_assert below true.
+// A reference from one entry to another inside the same tree: the index of the target plus one
+// (0: none). It reads and assigns like a pointer. It only works where the tree keeps it (inside
+// an entry), since it finds the tree from its own address: it cannot be copied out.
+class TEntryLink {
+ public:
+  TEntryLink() = default;
+  TEntryLink(const TEntryLink&) = delete;
+  TEntryLink& operator=(const TEntryLink&) = delete;
+
+  operator TDiskTreeMapEntry*() const { return Get(); }
+  TDiskTreeMapEntry* operator->() const { return Get(); }
+  TEntryLink& operator=(const TDiskTreeMapEntry* target);
+  TEntryLink& operator=(std::nullptr_t) {
+    Ref = 0;
+    return *this;
+  }
+
+ private:
+  TDiskTreeMapEntry* Get() const;
+  uint32_t Ref = 0;
+};
+
+// The children of a folder entry: a block of entry indices in the tree's children area. Reads
+// like a list of entry pointers; a file's list is always empty. Lives inside its entry only.
+class TEntryChildren {
+ public:
+  class iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = TDiskTreeMapEntry*;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = TDiskTreeMapEntry*;
+    iterator(char* base, const uint32_t* at) : Base(base), At(at) {}
+    TDiskTreeMapEntry* operator*() const;
+    iterator& operator++() {
+      ++At;
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator before = *this;
+      ++At;
+      return before;
+    }
+    bool operator==(const iterator& other) const { return At == other.At; }
+
+   private:
+    char* Base;
+    const uint32_t* At;
+  };
+
+  TEntryChildren(const TEntryChildren&) = delete;
+  TEntryChildren& operator=(const TEntryChildren&) = delete;
+
+  uint32_t Count() const;
+  bool Empty() const { return Count() == 0; }
+  TDiskTreeMapEntry* operator[](uint32_t i) const;
+  iterator begin() const;
+  iterator end() const;
+
+  void Add(TDiskTreeMapEntry* child);
+  void Delete(uint32_t index);
+  // Removes the first occurrence; false when absent.
+  bool Remove(const TDiskTreeMapEntry* child);
+  int32_t IndexOf(const TDiskTreeMapEntry* child) const;
+  void Clear();
+  // Moves a finished list into a block of its exact size.
+  void ShrinkToFit();
+  void Reserve(uint32_t capacity);
+
+  // The indices themselves, for sorting in place. Null when the list is empty.
+  uint32_t* Indices() const;
+
+ private:
+  friend class TDiskTreeMapEntry;
+  TEntryChildren() = default;
+  const TDiskTreeMapEntry* Owner() const;
+  uint32_t* Block() const;
+
+  uint32_t BlockRef;  // in 4-byte units from the children area; 0: no block
+};
+
+// Where the treemap keeps an entry's rectangle and drawn box. Views create it on first use, so
+// that a tree no view draws carries none of it.
+struct TEntryViewState {
+  // Rectangle in the parent's area space, set by the treemap layout.
+  float BigX = 0, BigY = 0, BigW = 0, BigH = 0;
+  TBoxInfo* BoxInfo = nullptr;  // owned; present while the entry is drawn
+};
+
+// One node of the tree. A scan of / holds millions of these, so the layout is budgeted at 32
+// bytes: no lock, no cached path, no pointers (links are indices into the tree's cage, the name
+// an offset into its name area), the view state kept aside, and fields that never coexist share
+// storage (a file's date and a folder's own bytes; a folder's children and a file's second size).
+// Every data member is public so that the class keeps a standard layout (TEntryChildren finds its
+// entry by offset); use the accessors, not the raw members marked so. Keep the static_assert
+// below true.
 class TDiskTreeMapEntry {
  public:
-  const char* Name = "";  // lives in the registry's name arena; set with TTreeMapEntries::SetName
   int64_t SizeTotal = 0;  // bytes of all files at or below this entry
- private:
   union {
     int64_t Root;  // folders: SizeRoot
     double Date;   // files: DateM
-  } Shared{0};
-
- public:
-  TDiskTreeMapEntry* ParentNodeIdx = nullptr;
-  TBoxInfo* BoxInfo = nullptr;  // owned; present while the entry is drawn
-  TCompactList<TDiskTreeMapEntry> ChildrenEntries;  // not owned
-  // Rectangle in the parent's area space, set by the treemap layout.
-  float BigX = 0, BigY = 0, BigW = 0, BigH = 0;
+  } RawShared{0};  // raw: use SizeRoot() and DateM()
+  TEntryLink ParentNodeIdx;
+  uint32_t RawNameRef = 0;  // raw: use Name(); an offset into the tree's name area
+  union {
+    TEntryChildren ChildrenEntries;  // folders; not owned
+    int32_t RawOtherSize;            // files: reserved for a second size
+  };
   int16_t Level = 0;  // depth below the root; Linux paths cannot nest 32767 deep
   TEntryType EntryType = EntryType_Unknown;
   bool SearchResult : 1 = false;
@@ -62,42 +160,62 @@ class TDiskTreeMapEntry {
   // are placed when the entry is first drawn or looked at.
   bool LayoutPending : 1 = false;
 
-  TDiskTreeMapEntry() = default;
-  ~TDiskTreeMapEntry() { delete BoxInfo; }
+  TDiskTreeMapEntry() : RawOtherSize(0) {}
+  ~TDiskTreeMapEntry() {}
   TDiskTreeMapEntry(const TDiskTreeMapEntry&) = delete;
   TDiskTreeMapEntry& operator=(const TDiskTreeMapEntry&) = delete;
 
   bool IsFileLike() const { return EntryType == EntryType_File || EntryType == EntryType_FreeSpace; }
 
+  // Lives in the tree's name area; set with TTreeMapEntries::SetName.
+  const char* Name() const;
+
   // Bytes of the files directly inside a folder; a file's own size.
-  int64_t SizeRoot() const { return IsFileLike() ? SizeTotal : Shared.Root; }
+  int64_t SizeRoot() const { return IsFileLike() ? SizeTotal : RawShared.Root; }
   void SetSizeRoot(int64_t value) {
-    if (!IsFileLike()) Shared.Root = value;
+    if (!IsFileLike()) RawShared.Root = value;
   }
   void AddSizeRoot(int64_t diff) {
-    if (!IsFileLike()) Shared.Root += diff;
+    if (!IsFileLike()) RawShared.Root += diff;
   }
   // Last-write time of a file (local day count); 0 for folders and the root.
-  TDateTime DateM() const { return IsFileLike() ? Shared.Date : 0.0; }
+  TDateTime DateM() const { return IsFileLike() ? RawShared.Date : 0.0; }
   void SetDateM(TDateTime value) {
-    if (IsFileLike()) Shared.Date = value;
+    if (IsFileLike()) RawShared.Date = value;
   }
-  // Makes the entry a file (or free-space entry): its own bytes become its size.
+  // Makes the entry a file (or free-space entry): its own bytes become its size. A folder's
+  // children list is dropped.
   void SetFileType(TEntryType type) {
+    if (!IsFileLike()) ChildrenEntries.Clear();
     EntryType = type;
-    Shared.Date = 0;
+    RawShared.Date = 0;
+    RawOtherSize = 0;
   }
   // Makes the entry a folder kind (root, folder, unknown) with own bytes `sizeRoot`.
   void SetFolderType(TEntryType type, int64_t sizeRoot = 0) {
+    if (IsFileLike()) RawOtherSize = 0;
     EntryType = type;
-    Shared.Root = sizeRoot;
+    RawShared.Root = sizeRoot;
   }
 
+  // Position in the tree's registry.
+  int32_t Index() const;
+  // The registry that holds the entry.
+  TTreeMapEntries& Registry() const;
+
+  // The view state, created on first use (see TEntryViewState).
+  TEntryViewState& ViewState() const;
+  TBoxInfo*& BoxInfo() const { return ViewState().BoxInfo; }
+  float& BigX() const { return ViewState().BigX; }
+  float& BigY() const { return ViewState().BigY; }
+  float& BigW() const { return ViewState().BigW; }
+  float& BigH() const { return ViewState().BigH; }
+
   // The rectangle as fractions of the parent's width and height.
-  float PercX() const { return Fraction(BigX, ParentNodeIdx ? ParentNodeIdx->BigW : 0); }
-  float PercY() const { return Fraction(BigY, ParentNodeIdx ? ParentNodeIdx->BigH : 0); }
-  float PercW() const { return Fraction(BigW, ParentNodeIdx ? ParentNodeIdx->BigW : 0); }
-  float PercH() const { return Fraction(BigH, ParentNodeIdx ? ParentNodeIdx->BigH : 0); }
+  float PercX() const { return Fraction(BigX(), ParentNodeIdx ? ParentNodeIdx->BigW() : 0); }
+  float PercY() const { return Fraction(BigY(), ParentNodeIdx ? ParentNodeIdx->BigH() : 0); }
+  float PercW() const { return Fraction(BigW(), ParentNodeIdx ? ParentNodeIdx->BigW() : 0); }
+  float PercH() const { return Fraction(BigH(), ParentNodeIdx ? ParentNodeIdx->BigH() : 0); }
 
   static bool IsValidNodeIdx(const TDiskTreeMapEntry* e) { return e != nullptr; }
   static bool IsInvalidNodeIdx(const TDiskTreeMapEntry* e) { return e == nullptr; }
@@ -138,42 +256,145 @@ class TDiskTreeMapEntry {
   void FreeSubtree(TTreeMapEntries& registry);
 
  private:
-  friend class TTreeMapEntries;
   static float Fraction(float part, float whole) { return whole != 0 ? part / whole : 0.0f; }
   void QuickSortDiskTreeMapChildren();
 };
 
-static_assert(sizeof(TDiskTreeMapEntry) <= 72, "tree entries are budgeted at 72 bytes");
+static_assert(sizeof(TDiskTreeMapEntry) == 32, "tree entries are budgeted at 32 bytes");
+static_assert(std::is_standard_layout_v<TDiskTreeMapEntry>);
+inline constexpr size_t kEntryChildrenOffset = 24;
+static_assert(offsetof(TDiskTreeMapEntry, ChildrenEntries) == kEntryChildrenOffset);
 
-// The owning registry of entries: item 0 is the root, item 1 the free-space entry.
+// The owning registry of entries: item 0 is the root, item 1 the free-space entry. Entries sit
+// in creation order in the registry's cage (EntryCage.h), so an entry's index is its position.
 // Removed entries leave an empty slot (nullptr) so that positions stay stable.
 class TTreeMapEntries {
  public:
-  int32_t Count() const { return Pool.Count(); }
+  TTreeMapEntries();
+  ~TTreeMapEntries();
+  TTreeMapEntries(const TTreeMapEntries&) = delete;
+  TTreeMapEntries& operator=(const TTreeMapEntries&) = delete;
+
+  int32_t Count() const { return Size; }
   // nullptr for a slot whose entry was removed.
   TDiskTreeMapEntry* operator[](int32_t index) const {
-    TDiskTreeMapEntry* e = Pool[index];
+    TDiskTreeMapEntry* e = At(index);
     return e->EntryType == kRemoved ? nullptr : e;
   }
-  TDiskTreeMapEntry* Add() { return Pool.Add(); }
-  void SetName(TDiskTreeMapEntry* entry, std::string_view name) { entry->Name = Names.Store(name); }
+  TDiskTreeMapEntry* Add();
+  void SetName(TDiskTreeMapEntry* entry, std::string_view name);
   // Frees the entry (its box and children list); the slot stays, empty.
   void Remove(TDiskTreeMapEntry* entry);
-  void Clear() {
-    Pool.Clear();
-    Names.Clear();
-    ++Generation;
-  }
+  void Clear();
   // Changes whenever Clear frees the entries: a holder of entry pointers compares it with the
   // value it saw when it took them.
   uint64_t ClearCount() const { return Generation; }
 
+  // Bytes the tree holds (entries, children lists, names, view state), for diagnostics.
+  size_t MemoryBytes() const;
+
  private:
+  friend class TDiskTreeMapEntry;
+  friend class TEntryLink;
+  friend class TEntryChildren;
   static constexpr TEntryType kRemoved = static_cast<TEntryType>(0xFF);
+  static constexpr uint32_t kViewBlockBits = 12;
+
+  // The cage's header: how an entry finds its registry.
+  struct THeader {
+    TTreeMapEntries* Owner;
+  };
+  static TDiskTreeMapEntry* EntryIn(char* cageBase, uint32_t index) {
+    return reinterpret_cast<TDiskTreeMapEntry*>(cageBase + TEntryCage::kAreaOffset[TEntryCage::kEntries]) + index;
+  }
+  static uint32_t IndexIn(const char* cageBase, const TDiskTreeMapEntry* entry) {
+    return static_cast<uint32_t>(
+        entry - reinterpret_cast<const TDiskTreeMapEntry*>(cageBase + TEntryCage::kAreaOffset[TEntryCage::kEntries]));
+  }
+  static TTreeMapEntries& OwnerOf(const void* inCage) {
+    return *reinterpret_cast<THeader*>(TEntryCage::BaseOf(inCage))->Owner;
+  }
+  TDiskTreeMapEntry* At(int32_t index) const { return EntryIn(Cage.Base(), static_cast<uint32_t>(index)); }
+  TEntryViewState& ViewStateAt(uint32_t index);
+
+  // Children blocks: [count, capacity, indices...], in 4-byte units of the children area.
+  uint32_t* ChildBlock(uint32_t ref) const {
+    return reinterpret_cast<uint32_t*>(Cage.Area(TEntryCage::kChildren)) + ref;
+  }
+  uint32_t AllocateChildBlock(uint32_t capacity);
+  void FreeChildBlock(uint32_t ref);
+
+  TEntryCage Cage;
+  int32_t Size = 0;
   uint64_t Generation = 0;
-  TSegmentedPool<TDiskTreeMapEntry> Pool;
-  TNameArena Names;
+  size_t NamesUsed = 1;            // byte 0 is the empty name
+  size_t ChildUnitsUsed = 2;       // units 0 and 1: no block has reference 0
+  uint32_t FreeBlocks[33] = {};    // power-of-two blocks given back, by capacity class
+  std::vector<std::unique_ptr<TEntryViewState[]>> ViewBlocks;
 };
+
+// ---- inline definitions that need both classes ----
+
+inline TDiskTreeMapEntry* TEntryLink::Get() const {
+  return Ref ? TTreeMapEntries::EntryIn(TEntryCage::BaseOf(this), Ref - 1) : nullptr;
+}
+
+inline TEntryLink& TEntryLink::operator=(const TDiskTreeMapEntry* target) {
+  Ref = target ? TTreeMapEntries::IndexIn(TEntryCage::BaseOf(this), target) + 1 : 0;
+  return *this;
+}
+
+inline const TDiskTreeMapEntry* TEntryChildren::Owner() const {
+  return reinterpret_cast<const TDiskTreeMapEntry*>(reinterpret_cast<const char*>(this) - kEntryChildrenOffset);
+}
+
+inline uint32_t* TEntryChildren::Block() const {
+  if (Owner()->IsFileLike() || BlockRef == 0) return nullptr;
+  return reinterpret_cast<uint32_t*>(TEntryCage::BaseOf(this) + TEntryCage::kAreaOffset[TEntryCage::kChildren]) +
+         BlockRef;
+}
+
+inline uint32_t TEntryChildren::Count() const {
+  const uint32_t* block = Block();
+  return block ? block[0] : 0;
+}
+
+inline uint32_t* TEntryChildren::Indices() const {
+  uint32_t* block = Block();
+  return block ? block + 2 : nullptr;
+}
+
+inline TDiskTreeMapEntry* TEntryChildren::operator[](uint32_t i) const {
+  return TTreeMapEntries::EntryIn(TEntryCage::BaseOf(this), Block()[2 + i]);
+}
+
+inline TEntryChildren::iterator TEntryChildren::begin() const {
+  const uint32_t* block = Block();
+  return iterator(TEntryCage::BaseOf(this), block ? block + 2 : nullptr);
+}
+
+inline TEntryChildren::iterator TEntryChildren::end() const {
+  const uint32_t* block = Block();
+  return iterator(TEntryCage::BaseOf(this), block ? block + 2 + block[0] : nullptr);
+}
+
+inline TDiskTreeMapEntry* TEntryChildren::iterator::operator*() const {
+  return TTreeMapEntries::EntryIn(Base, *At);
+}
+
+inline const char* TDiskTreeMapEntry::Name() const {
+  return TEntryCage::BaseOf(this) + TEntryCage::kAreaOffset[TEntryCage::kNames] + RawNameRef;
+}
+
+inline int32_t TDiskTreeMapEntry::Index() const {
+  return static_cast<int32_t>(TTreeMapEntries::IndexIn(TEntryCage::BaseOf(this), this));
+}
+
+inline TTreeMapEntries& TDiskTreeMapEntry::Registry() const { return TTreeMapEntries::OwnerOf(this); }
+
+inline TEntryViewState& TDiskTreeMapEntry::ViewState() const {
+  return Registry().ViewStateAt(static_cast<uint32_t>(Index()));
+}
 
 // One folder of the scan, for the statistics views. A "[files]" pseudo-entry stands for the
 // files directly inside its parent folder.

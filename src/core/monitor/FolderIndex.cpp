@@ -20,7 +20,7 @@ void TFolderIndex::Grow() {
 
 void TFolderIndex::Insert(TDiskTreeMapEntry* folder) {
   if ((Used + 1) * 2 > Slots.size()) Grow();
-  size_t i = Home(folder->ParentNodeIdx, folder->Name);
+  size_t i = Home(folder->ParentNodeIdx, folder->Name());
   while (Slots[i]) {
     if (Slots[i] == folder) return;
     i = (i + 1) & (Slots.size() - 1);
@@ -34,7 +34,7 @@ TDiskTreeMapEntry* TFolderIndex::Find(const TDiskTreeMapEntry* parent,
   if (Slots.empty()) return nullptr;
   for (size_t i = Home(parent, name); Slots[i]; i = (i + 1) & (Slots.size() - 1)) {
     TDiskTreeMapEntry* e = Slots[i];
-    if (e->ParentNodeIdx == parent && name == e->Name) return e;
+    if (e->ParentNodeIdx == parent && name == e->Name()) return e;
   }
   return nullptr;
 }
@@ -42,7 +42,7 @@ TDiskTreeMapEntry* TFolderIndex::Find(const TDiskTreeMapEntry* parent,
 void TFolderIndex::Erase(const TDiskTreeMapEntry* folder) {
   if (Slots.empty()) return;
   const size_t mask = Slots.size() - 1;
-  size_t i = Home(folder->ParentNodeIdx, folder->Name);
+  size_t i = Home(folder->ParentNodeIdx, folder->Name());
   while (Slots[i] && Slots[i] != folder) i = (i + 1) & mask;
   if (!Slots[i]) return;
   Slots[i] = nullptr;
@@ -50,7 +50,7 @@ void TFolderIndex::Erase(const TDiskTreeMapEntry* folder) {
   // Backward shift: later members of the run move into the hole when their home allows it,
   // so that no probe stops early at the hole.
   for (size_t j = (i + 1) & mask; Slots[j]; j = (j + 1) & mask) {
-    const size_t home = Home(Slots[j]->ParentNodeIdx, Slots[j]->Name);
+    const size_t home = Home(Slots[j]->ParentNodeIdx, Slots[j]->Name());
     // Move when home is cyclically outside (i, j].
     const bool outside = i <= j ? (home <= i || home > j) : (home <= i && home > j);
     if (outside) {

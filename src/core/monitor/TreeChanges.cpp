@@ -49,7 +49,7 @@ void TTreeChanges::Forget() {
 void TTreeChanges::BuildIndex() {
   Index.Clear();
   TDiskTreeMapEntry* root = Tree.Root();
-  RootPath = root ? root->Name : "";
+  RootPath = root ? root->Name() : "";
   std::vector<TDiskTreeMapEntry*> pending;
   if (root) pending.push_back(root);
   while (!pending.empty()) {
@@ -93,14 +93,14 @@ TDiskTreeMapEntry* TTreeChanges::FindChild(TDiskTreeMapEntry* folder, std::strin
   const TDiskTreeMapEntry* freeSpace = Tree.TreeMapEntries[1];
   if (folder->ChildrenEntries.Count() <= kLinearSearchChildren) {
     for (TDiskTreeMapEntry* child : folder->ChildrenEntries)
-      if (child != freeSpace && child->IsFileLike() && name == child->Name) return child;
+      if (child != freeSpace && child->IsFileLike() && name == child->Name()) return child;
     return nullptr;
   }
   auto [table, made] = FileNames.try_emplace(folder);
   if (made) {
     table->second.reserve(folder->ChildrenEntries.Count());
     for (TDiskTreeMapEntry* child : folder->ChildrenEntries)
-      if (child != freeSpace && child->IsFileLike()) table->second.emplace(child->Name, child);
+      if (child != freeSpace && child->IsFileLike()) table->second.emplace(child->Name(), child);
   }
   auto found = table->second.find(name);
   return found == table->second.end() ? nullptr : found->second;
@@ -109,7 +109,7 @@ TDiskTreeMapEntry* TTreeChanges::FindChild(TDiskTreeMapEntry* folder, std::strin
 void TTreeChanges::CacheInsert(TDiskTreeMapEntry* entry) {
   if (entry->IsFileLike()) {
     if (auto table = FileNames.find(entry->ParentNodeIdx); table != FileNames.end())
-      table->second.emplace(entry->Name, entry);
+      table->second.emplace(entry->Name(), entry);
   } else {
     Index.Insert(entry);
   }
@@ -118,7 +118,7 @@ void TTreeChanges::CacheInsert(TDiskTreeMapEntry* entry) {
 void TTreeChanges::CacheErase(TDiskTreeMapEntry* entry) {
   if (entry->IsFileLike()) {
     if (auto table = FileNames.find(entry->ParentNodeIdx); table != FileNames.end())
-      table->second.erase(entry->Name);
+      table->second.erase(entry->Name());
   } else {
     Index.Erase(entry);
     FileNames.erase(entry);
@@ -309,7 +309,7 @@ void TTreeChanges::SyncFolder(TDiskTreeMapEntry* folder, const std::string& path
   const TDiskTreeMapEntry* freeSpace = Tree.TreeMapEntries[1];
   std::vector<TDiskTreeMapEntry*> gone;
   for (TDiskTreeMapEntry* child : folder->ChildrenEntries)
-    if (child != freeSpace && !present.contains(child->Name)) gone.push_back(child);
+    if (child != freeSpace && !present.contains(child->Name())) gone.push_back(child);
   for (TDiskTreeMapEntry* child : gone) Remove(child);
 
   for (const TListed& item : listed) {

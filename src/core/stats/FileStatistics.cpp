@@ -59,7 +59,7 @@ int CompareFileRows(TFileColumn column, const TDiskTreeMapEntry* a, const TDiskT
                     std::string_view pathA, std::string_view pathB) {
   switch (column) {
     case TFileColumn::Filename:
-      return CompareStringCI_101(a->Name, b->Name);
+      return CompareStringCI_101(a->Name(), b->Name());
     case TFileColumn::Path:
       return CompareStringCI_101(pathA, pathB);
     case TFileColumn::Size:
@@ -74,7 +74,7 @@ int CompareFileRows(TFileColumn column, const TDiskTreeMapEntry* a, const TDiskT
 std::string FileCellText(TFileColumn column, const TDiskTreeMapEntry* entry, char separator) {
   switch (column) {
     case TFileColumn::Filename:
-      return entry->Name;
+      return entry->Name();
     case TFileColumn::Path: {
       if (!entry->ParentNodeIdx) return {};
       std::string folder = entry->ParentNodeIdx->GetNodeFullPath(separator);
@@ -126,7 +126,7 @@ TStatus TFileStatistics::FilterFiles(const TTreeModel& tree, const TFileFilter& 
     const TDateTime date = e->DateM();
     if (filter.DateBeforeOn && !(date < beforeEnd)) continue;
     if (filter.DateAfterOn && !(date >= after)) continue;
-    if (!IsMatch(nameTerms, e->Name)) continue;
+    if (!IsMatch(nameTerms, e->Name())) continue;
     if (!folderAccepted(e->ParentNodeIdx)) continue;
     Rows.push_back(e);
   }

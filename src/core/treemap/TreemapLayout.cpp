@@ -32,18 +32,18 @@ void TTreemapLayout::PlaceRoot(TDiskTreeMapEntry* root) {
   // Negative totals only come from inconsistent sizes; they get no area rather than NaN.
   const double bytes = std::max<int64_t>(root->SizeTotal, 0);
   const double w = W, h = H;
-  root->BigX = root->BigY = 0;
-  root->BigW = static_cast<float>(std::sqrt(w / h * bytes));
-  root->BigH = static_cast<float>(std::sqrt(h / w * bytes));
+  root->BigX() = root->BigY() = 0;
+  root->BigW() = static_cast<float>(std::sqrt(w / h * bytes));
+  root->BigH() = static_cast<float>(std::sqrt(h / w * bytes));
 }
 
 void TTreemapLayout::ResetView(TDiskTreeMapEntry* root) {
   ViewLeft = ViewTop = 0;
   ViewRight = static_cast<float>(W);
   ViewBottom = static_cast<float>(H);
-  if (!root->BoxInfo) root->BoxInfo = new TBoxInfo();
-  root->BoxInfo->PixelsW = static_cast<float>(W);
-  root->BoxInfo->PixelsH = static_cast<float>(H);
+  if (!root->BoxInfo()) root->BoxInfo() = new TBoxInfo();
+  root->BoxInfo()->PixelsW = static_cast<float>(W);
+  root->BoxInfo()->PixelsH = static_cast<float>(H);
 }
 
 void TTreemapLayout::DiskTreeMap_CalculateGraph(bool resetView) {
@@ -59,8 +59,8 @@ void TTreemapLayout::DiskTreeMap_CalculateGraph(bool resetView) {
   RecordLayoutTime(start);
   // A canvas never sized (a relayout during the first scan) starts at zoom 1 too, or
   // nothing would be drawn until the scan ends.
-  const bool unsized = !root->BoxInfo || !(root->BoxInfo->PixelsW > 0) ||
-                       !(root->BoxInfo->PixelsH > 0);
+  const bool unsized = !root->BoxInfo() || !(root->BoxInfo()->PixelsW > 0) ||
+                       !(root->BoxInfo()->PixelsH > 0);
   if (resetView || unsized) ResetView(root);
   DiskTreeMap_CalculatePixels(root, false);
 }
@@ -106,23 +106,23 @@ void TTreemapLayout::DiskTreeMap_LayoutChildren(TDiskTreeMapEntry* entry, TLayou
   entry->Modified = false;
   if (entry->SizeTotal == 0) {
     SortSubtree(entry);
-    if (entry->BoxInfo) {
-      delete entry->BoxInfo;
-      entry->BoxInfo = new TBoxInfo();
+    if (entry->BoxInfo()) {
+      delete entry->BoxInfo();
+      entry->BoxInfo() = new TBoxInfo();
     }
-    entry->BigX = entry->BigY = entry->BigW = entry->BigH = 0;
+    entry->BigX() = entry->BigY() = entry->BigW() = entry->BigH() = 0;
     return;
   }
 
-  const TCompactList<TDiskTreeMapEntry>& children = entry->ChildrenEntries;
+  const TEntryChildren& children = entry->ChildrenEntries;
   // Most entries are files: with no children there is nothing to place below them.
   if (children.Empty()) return;
   float cx = 0, cy = 0, cw = 0, ch = 0;
   int32_t from = 0, to = 0;
   int64_t remaining = 0;
   if (SplitDepth == 0) {
-    cw = std::max(entry->BigW, 0.0f);
-    ch = std::max(entry->BigH, 0.0f);
+    cw = std::max(entry->BigW(), 0.0f);
+    ch = std::max(entry->BigH(), 0.0f);
     from = 0;
     to = static_cast<int32_t>(children.Count()) - 1;
     const int64_t total = entry->GetChildrenBytesSize(from, to);
@@ -195,10 +195,10 @@ void TTreemapLayout::DiskTreeMap_LayoutChildren(TDiskTreeMapEntry* entry, TLayou
       break;  // the halves placed the rest of the run
     }
 
-    child->BigX = cx;
-    child->BigY = cy;
-    child->BigW = bw;
-    child->BigH = bh;
+    child->BigX() = cx;
+    child->BigY() = cy;
+    child->BigW() = bw;
+    child->BigH() = bh;
     if (wide) {
       cx += bw;
       cw -= bw;
@@ -207,7 +207,7 @@ void TTreemapLayout::DiskTreeMap_LayoutChildren(TDiskTreeMapEntry* entry, TLayou
       ch -= bh;
     }
     remaining -= child->SizeTotal;
-    if (entry->BigW == 0 || entry->BigH == 0) {
+    if (entry->BigW() == 0 || entry->BigH() == 0) {
       UI.ShowMessage("thisNode._big_w/h = 0");
       return;
     }
@@ -242,8 +242,8 @@ void TTreemapLayout::SortSubtree(TDiskTreeMapEntry* entry) {
 void TTreemapLayout::DiskTreeMap_CalculatePixels(TDiskTreeMapEntry* entry, bool acquire) {
   std::unique_lock<std::recursive_mutex> lock(Tree.TreeLock, std::defer_lock);
   if (acquire) lock.lock();
-  if (!entry || !entry->BoxInfo) return;
-  TBoxInfo& box = *entry->BoxInfo;
+  if (!entry || !entry->BoxInfo()) return;
+  TBoxInfo& box = *entry->BoxInfo();
   box.BoxPixelsX = kBoxInsetLeft;
   box.BoxPixelsY = kBoxInsetTop;
   box.BoxPixelsW = box.PixelsW - kBoxInsetLeft - kBoxInsetRight;
@@ -261,15 +261,15 @@ void TTreemapLayout::DiskTreeMap_CalculatePixels(TDiskTreeMapEntry* entry, bool 
     const float w = child->PercW() * box.BoxPixelsW - 1;  // the 1 is the gap to the neighbour
     const float h = child->PercH() * box.BoxPixelsH - 1;
     if (!(w >= kMinBoxPixels) || !(h >= kMinBoxPixels)) {
-      delete child->BoxInfo;
-      child->BoxInfo = nullptr;
+      delete child->BoxInfo();
+      child->BoxInfo() = nullptr;
       continue;
     }
-    if (!child->BoxInfo) child->BoxInfo = new TBoxInfo();
-    child->BoxInfo->PixelsX = child->PercX() * box.BoxPixelsW;
-    child->BoxInfo->PixelsY = child->PercY() * box.BoxPixelsH;
-    child->BoxInfo->PixelsW = w;
-    child->BoxInfo->PixelsH = h;
+    if (!child->BoxInfo()) child->BoxInfo() = new TBoxInfo();
+    child->BoxInfo()->PixelsX = child->PercX() * box.BoxPixelsW;
+    child->BoxInfo()->PixelsY = child->PercY() * box.BoxPixelsH;
+    child->BoxInfo()->PixelsW = w;
+    child->BoxInfo()->PixelsH = h;
     DiskTreeMap_CalculatePixels(child, false);
   }
 
@@ -328,7 +328,8 @@ void TTreemapLayout::cbIncludeFreeSpaceClick(bool checked) {
     // the free bytes twice.
     if (FreeSpaceNode && children.IndexOf(FreeSpaceNode) < 0) {
       children.Add(FreeSpaceNode);
-      std::rotate(children.begin(), children.end() - 1, children.end());
+      uint32_t* order = children.Indices();
+      std::rotate(order, order + children.Count() - 1, order + children.Count());
       root->SizeTotal += FreeSpaceNode->SizeTotal;
       root->AddSizeRoot(FreeSpaceNode->SizeTotal);
       FreeSpaceNode->Modified = true;
@@ -337,7 +338,7 @@ void TTreemapLayout::cbIncludeFreeSpaceClick(bool checked) {
     }
   } else {
     TDiskTreeMapEntry* item = entries[1];
-    if (item && std::string_view(item->Name) == "Free Space") FreeSpaceNode = item;
+    if (item && std::string_view(item->Name()) == "Free Space") FreeSpaceNode = item;
     if (FreeSpaceNode && children.Remove(FreeSpaceNode)) {
       root->SizeTotal -= FreeSpaceNode->SizeTotal;
       root->AddSizeRoot(-FreeSpaceNode->SizeTotal);
@@ -364,7 +365,7 @@ void TTreemapLayout::bTestDiskTreeMapClick(const std::string& directoryText,
   TTreeMapEntries& entries = Tree.TreeMapEntries;
   TDiskTreeMapEntry* root = entries.Add();
   root->SetFolderType(EntryType_Root);
-  root->BoxInfo = new TBoxInfo();
+  root->BoxInfo() = new TBoxInfo();
   int64_t total = 0;
   for (const std::string& line : memoLines) {
     const int32_t megabytes = ParseWholeNumber(line).value_or(1);
@@ -395,9 +396,9 @@ TTreemapViewport TTreemapLayout::Viewport() const {
   v.ViewBottom = ViewBottom;
   v.W = static_cast<float>(W);
   v.H = static_cast<float>(H);
-  if (const TDiskTreeMapEntry* root = Tree.Root(); root && root->BoxInfo) {
-    v.CanvasW = root->BoxInfo->PixelsW;
-    v.CanvasH = root->BoxInfo->PixelsH;
+  if (const TDiskTreeMapEntry* root = Tree.Root(); root && root->BoxInfo()) {
+    v.CanvasW = root->BoxInfo()->PixelsW;
+    v.CanvasH = root->BoxInfo()->PixelsH;
   }
   return v;
 }
@@ -407,9 +408,9 @@ void TTreemapLayout::SetViewport(const TTreemapViewport& v) {
   ViewTop = v.ViewTop;
   ViewRight = v.ViewRight;
   ViewBottom = v.ViewBottom;
-  if (TDiskTreeMapEntry* root = Tree.Root(); root && root->BoxInfo) {
-    root->BoxInfo->PixelsW = v.CanvasW;
-    root->BoxInfo->PixelsH = v.CanvasH;
+  if (TDiskTreeMapEntry* root = Tree.Root(); root && root->BoxInfo()) {
+    root->BoxInfo()->PixelsW = v.CanvasW;
+    root->BoxInfo()->PixelsH = v.CanvasH;
   }
 }
 

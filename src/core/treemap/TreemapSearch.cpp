@@ -29,7 +29,7 @@ class TPathWalker {
     Chain.resize(same);
     Ends.resize(same);
     for (size_t i = same; i < Fresh.size(); ++i) {
-      AppendComponent(Path, Fresh[i]->Name);
+      AppendComponent(Path, Fresh[i]->Name());
       Chain.push_back(Fresh[i]);
       Ends.push_back(Path.size());
     }
@@ -81,7 +81,7 @@ int32_t TTreemapSearch::Run(TTreeModel& tree, std::string_view text) {
     // entryText := lower-case of (full path + " " + Name), built in reused buffers.
     entryText.assign(walker.PathOf(e->ParentNodeIdx));
     name.clear();
-    AppendLowerCaseUtf8(name, e->Name);
+    AppendLowerCaseUtf8(name, e->Name());
     if (!entryText.empty() && entryText.back() != tree.PathSeparator)
       entryText.push_back(tree.PathSeparator);
     entryText += name;
@@ -140,7 +140,7 @@ int32_t TDiskTreeMapSearchResults_ListCompare(const TDiskTreeMapEntry& lhs,
   int32_t result = 1;
   switch (column) {
     case SearchColumn_Name:
-      result = CompareStringCI_101(lhs.Name, rhs.Name);
+      result = CompareStringCI_101(lhs.Name(), rhs.Name());
       break;
     case SearchColumn_Size:
       result = CompareInt64(rhs.SizeTotal, lhs.SizeTotal);

@@ -84,9 +84,9 @@ TPointF NodeFixedPoint(const TDiskTreeMapEntry& node, const TTreemapViewport& v,
                        bool driftToCentre) {
   float cx = node.CalcNodeAbsoluteX_in_px_even_if_invisible() - v.ViewLeft;
   float cy = node.CalcNodeAbsoluteY_in_px_even_if_invisible() - v.ViewTop;
-  if (node.BoxInfo) {
-    cx += node.BoxInfo->PixelsW / 2;
-    cy += node.BoxInfo->PixelsH / 2;
+  if (node.BoxInfo()) {
+    cx += node.BoxInfo()->PixelsW / 2;
+    cy += node.BoxInfo()->PixelsH / 2;
   }
   if (driftToCentre) {
     cx += (cx - v.W / 2) / 2;
@@ -132,13 +132,13 @@ void ClipToCanvas(TRectF& r, const TTreemapViewport& v) {
 
 TRectF ZoomTargetRect(const TDiskTreeMapEntry& target, const TDiskTreeMapEntry& root,
                       const TTreemapViewport& v) {
-  const float sx = root.BigW / v.CanvasW;
-  const float sy = root.BigH / v.CanvasH;
+  const float sx = root.BigW() / v.CanvasW;
+  const float sy = root.BigH() / v.CanvasH;
   TRectF r;
   r.Left = target.CalcNodeAbsoluteX_in_pp() / sx;
   r.Top = target.CalcNodeAbsoluteY_in_pp() / sy;
-  r.Right = r.Left + target.BigW / sx;
-  r.Bottom = r.Top + target.BigH / sy;
+  r.Right = r.Left + target.BigW() / sx;
+  r.Bottom = r.Top + target.BigH() / sy;
   ClipToCanvas(r, v);
   return r;
 }
@@ -149,7 +149,7 @@ TZoomTick ZoomAnimationTick(int32_t& zoomStep, const TDiskTreeMapEntry* target,
   if (zoomStep > kZoomAnimationMaxSteps || !target || !root) return {};
   if (target->SizeTotal < kZoomAnimationMinBytes) return {TZoomTickAction::TooSmall, {}};
   // A tree without area or a canvas without pixels has nothing to frame.
-  if (!(root->BigW > 0) || !(root->BigH > 0) || !(v.CanvasW > 0) || !(v.CanvasH > 0)) return {};
+  if (!(root->BigW() > 0) || !(root->BigH() > 0) || !(v.CanvasW > 0) || !(v.CanvasH > 0)) return {};
 
   const TRectF t = ZoomTargetRect(*target, *root, v);
   if (v.ViewLeft <= t.Left && t.Right <= v.ViewRight && v.ViewTop <= t.Top &&

@@ -312,7 +312,7 @@ void TFileStatisticsView::PaintCell(QPainter& painter, const QRect& cell, int ro
       if (!icon.isNull()) painter.drawPixmap(cell.left() + 3, cell.top(), icon);
     }
     painter.drawText(cell.adjusted(25, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                     QString::fromUtf8(entry->Name));
+                     QString::fromUtf8(entry->Name()));
     return;
   }
   DrawCellText(painter, cell,

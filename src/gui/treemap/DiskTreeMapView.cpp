@@ -245,9 +245,9 @@ void TFormDiskTreeMap::bSelectParentClick() {
   TDiskTreeMapEntry* folder = Layout->Selection.SelectedFolder;
   if (!folder || folder == core.Tree.Root() || !folder->ParentNodeIdx) return;
   TDiskTreeMapEntry* parent = folder->ParentNodeIdx;
-  if (!parent->BoxInfo) return;
+  if (!parent->BoxInfo()) return;
   if (parent != core.Tree.Root()) Layout->Selection.SelectedFolder = parent;
-  if (parent->BoxInfo->AbsRect.Left >= Layout->ViewLeft)
+  if (parent->BoxInfo()->AbsRect.Left >= Layout->ViewLeft)
     imageDiskTreemap->DiskTreeMap_UpdateGraphFor(core.Tree.Root(), false, false);
   else
     imageDiskTreemap->ZoomToNodeAnimated(parent);
@@ -269,7 +269,7 @@ void TFormDiskTreeMap::ShowSummary() {
     const TDiskTreeMapEntry* root = core.Tree.Root();
     if (root && core.Tree.DirectoryEntries.Count() > 0) {
       const TDirectoryEntry* record = core.Tree.DirectoryEntries[0];
-      text = QString::fromStdString(std::string(root->Name) + ": " + SizeToGBMB(root->SizeTotal) +
+      text = QString::fromStdString(std::string(root->Name()) + ": " + SizeToGBMB(root->SizeTotal) +
                                     " in " + IntToStrN(record->TotalFiles) + " files and " +
                                     IntToStrN(core.Tree.FolderCount - 1) + " folders");
     }

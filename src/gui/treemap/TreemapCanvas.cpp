@@ -87,7 +87,7 @@ void TTreemapCanvas::DiskTreeMap_UpdateGraphFor(TDiskTreeMapEntry* entry, bool h
 
 void TTreemapCanvas::DrawEntry(QPainter& painter, TDiskTreeMapEntry* e, bool highlight) {
   if (e->EntryType == EntryType_File && !ShowFiles) return;
-  TBoxInfo* box = e->BoxInfo;
+  TBoxInfo* box = e->BoxInfo();
   if (!box) return;
   box->Highlighed = highlight;
   const bool isFile = e->EntryType == EntryType_File;
@@ -98,8 +98,8 @@ void TTreemapCanvas::DrawEntry(QPainter& painter, TDiskTreeMapEntry* e, bool hig
   if (!(a.Left < a.Right && a.Top < a.Bottom && a.Left <= Layout.ViewRight &&
         a.Top <= Layout.ViewBottom && a.Right >= Layout.ViewLeft && a.Bottom >= Layout.ViewTop))
     return;
-  if (const TDiskTreeMapEntry* parent = e->ParentNodeIdx; parent && parent->BoxInfo) {
-    const TAbsRect& p = parent->BoxInfo->AbsRect;
+  if (const TDiskTreeMapEntry* parent = e->ParentNodeIdx; parent && parent->BoxInfo()) {
+    const TAbsRect& p = parent->BoxInfo()->AbsRect;
     if (a.Left < p.Left || a.Top < p.Top || a.Right > p.Right || a.Bottom > p.Bottom) {
       Core.UI.ShowMessage("Graph calculated values are corrupt");
       return;
@@ -148,11 +148,11 @@ void TTreemapCanvas::DrawEntry(QPainter& painter, TDiskTreeMapEntry* e, bool hig
         painter.setPen(Qt::white);
         // One line at the top: the children start 20 pixels below the box's edge.
         painter.drawText(header, Qt::AlignTop | Qt::TextSingleLine,
-                         QString::fromUtf8(e->Name) + ", " +
+                         QString::fromUtf8(e->Name()) + ", " +
                              QString::fromStdString(SizeToGBMB(e->SizeTotal)));
       }
     } else {
-      const QString name = QString::fromUtf8(e->Name);
+      const QString name = QString::fromUtf8(e->Name());
       const QFontMetrics metrics = painter.fontMetrics();
       const int flags = Qt::TextWordWrap | Qt::AlignVCenter;
       int nameH = metrics.boundingRect(QRect(0, 0, std::max(1, right), std::max(1, bottom)), flags, name).height();

@@ -124,14 +124,14 @@ void TTreemapContextMenu::AddSubfolderZooms(QMenu* menu, TDiskTreeMapEntry* fold
       if (Subfolders.size() >= kMostSubfolders) break;
     }
     std::sort(Subfolders.begin(), Subfolders.end(), [](TDiskTreeMapEntry* a, TDiskTreeMapEntry* b) {
-      return CompareStringCI_101(a->Name, b->Name) < 0;
+      return CompareStringCI_101(a->Name(), b->Name()) < 0;
     });
   }
   QMenu* submenu = menu->addMenu("Zoom to subfolder");
   submenu->menuAction()->setObjectName("piZoomToChild");
   submenu->setEnabled(!Subfolders.empty());
   for (TDiskTreeMapEntry* sub : Subfolders) {
-    QAction* action = submenu->addAction(QString::fromUtf8(sub->Name));
+    QAction* action = submenu->addAction(QString::fromUtf8(sub->Name()));
     connect(action, &QAction::triggered, menu, [this, sub] {
       std::lock_guard lock(Core.Tree.TreeLock);
       Canvas.ZoomToNodeAnimated(sub);

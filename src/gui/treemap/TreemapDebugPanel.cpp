@@ -109,11 +109,11 @@ TTreemapDebugPanel::TTreemapDebugPanel(TFormDiskTreeMap& view, QWidget* parent)
                canvas->ZoomToNodeAnimated(e);
                return;
              }
-             if (!e->BoxInfo) {
+             if (!e->BoxInfo()) {
                View.Core().UI.ShowMessage("_box_info = nil");
                return;
              }
-             if (e->BoxInfo->AbsRect.Left < treemap.ViewLeft + 39) {
+             if (e->BoxInfo()->AbsRect.Left < treemap.ViewLeft + 39) {
                canvas->ZoomToNodeAnimated(e);
                return;
              }

@@ -343,7 +343,7 @@ void TFrameNavTool::timerElevationTimer() {
   const TTreemapViewport v = Layout.Viewport();
   if (!(v.WindowW() > 0) || !(v.WindowH() > 0) || !(v.CanvasW > 0) || !(v.CanvasH > 0)) return;
   const TPointF f = ElevationZoomFactors(v, ElevationOffset, ElevationRange);
-  Layout.ZoomAtCurrentNode = current && current->BoxInfo &&
+  Layout.ZoomAtCurrentNode = current && current->BoxInfo() &&
                              current->IsNodeVisible(v.ViewLeft, v.ViewTop, v.ViewRight, v.ViewBottom);
   Layout.DriftToCentre = ElevationZoomsIn(ElevationOffset, ElevationRange);
   Layout.DiskTreeMap_ZoomToFactors(f.X, f.Y);

@@ -80,7 +80,7 @@ class TTreemapSearchPanel::TResultsModel : public QAbstractTableModel {
     const TDiskTreeMapEntry* e = rows[static_cast<size_t>(index.row())];
     switch (role) {
       case Qt::DisplayRole:
-        if (index.column() == 0) return QString::fromUtf8(e->Name);
+        if (index.column() == 0) return QString::fromUtf8(e->Name());
         if (index.column() == 1) return Q(SizeToGBMB(e->SizeTotal));
         return Q(e->GetNodeFullPath(Tree.PathSeparator));
       case Qt::DecorationRole:

@@ -53,7 +53,7 @@ std::vector<std::string> Describe(TTreeModel& tree) {
       if (tree.TreeMapEntries[j] == e->ParentNodeIdx) parent = j;
     // Loaded dates are whole seconds.
     const double seconds = std::floor(e->DateM() * 86400.0 + 1e-6);
-    out.push_back("E " + std::string(e->Name) + " t" + std::to_string(e->EntryType) + " " +
+    out.push_back("E " + std::string(e->Name()) + " t" + std::to_string(e->EntryType) + " " +
                   std::to_string(e->SizeTotal) + "/" + std::to_string(e->SizeRoot()) + " p" +
                   std::to_string(parent) + " d" + std::to_string(seconds) + " c" +
                   std::to_string(e->ChildrenEntries.Count()));
@@ -184,7 +184,7 @@ void ExpectConsistent(TTreeModel& tree) {
     if (!e || e->IsFileLike()) continue;
     int64_t sum = 0;
     for (const TDiskTreeMapEntry* c : e->ChildrenEntries) sum += c->SizeTotal;
-    EXPECT_EQ(e->SizeTotal, sum) << e->Name;
+    EXPECT_EQ(e->SizeTotal, sum) << e->Name();
   }
 }
 
@@ -265,7 +265,7 @@ TEST(ScanJobTest, SnapshotTakenOnWindowsLoadsWithItsSeparator) {
   EXPECT_EQ(loaded.LoadError, "");
   TTreeModel& tree = core.Core.Tree;
   EXPECT_EQ(tree.PathSeparator, '\\');
-  EXPECT_EQ(std::string(tree.Root()->Name), "C:");
+  EXPECT_EQ(std::string(tree.Root()->Name()), "C:");
   EXPECT_EQ(tree.Root()->SizeTotal, 15);
   std::vector<std::string> records;
   for (int32_t i = 0; i < tree.DirectoryEntries.Count(); ++i) {
@@ -279,7 +279,7 @@ TEST(ScanJobTest, SnapshotTakenOnWindowsLoadsWithItsSeparator) {
   TRecordingUserInterface ui;
   // The name's blanks are trimmed and milliseconds are not read back.
   const TDiskTreeMapEntry* a = tree.TreeMapEntries[3];
-  ASSERT_EQ(std::string(a->Name), "a");
+  ASSERT_EQ(std::string(a->Name()), "a");
   ASSERT_EQ(a->ChildrenEntries.Count(), 2u);
   EXPECT_EQ(tree.GetNodeFullPath(a->ChildrenEntries[0], ui), "C:\\a\\padded.txt");
   TDateTime noon;

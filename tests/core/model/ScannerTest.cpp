@@ -140,7 +140,7 @@ class TDescriptorLimit {
 
 const TDiskTreeMapEntry* Child(const TDiskTreeMapEntry* e, const std::string& name) {
   for (const TDiskTreeMapEntry* c : e->ChildrenEntries)
-    if (name == c->Name) return c;
+    if (name == c->Name()) return c;
   return nullptr;
 }
 
@@ -167,7 +167,7 @@ TEST(ScannerTest, FixtureTreeEntryByEntry) {
 
   // Entries: the root named after the path, subfolders in name order, sizes up to the root.
   const TDiskTreeMapEntry* root = tree.Root();
-  EXPECT_EQ(root->Name, dir.Path());
+  EXPECT_EQ(root->Name(), dir.Path());
   EXPECT_EQ(root->SizeTotal, r.Totals.Size);
   EXPECT_EQ(root->SizeRoot(), 3 + 5 + linkSizes);
   EXPECT_EQ(Child(root, "link-to-folder"), nullptr);

@@ -18,7 +18,7 @@ class TreeFixture : public ::testing::Test {
   }
   std::vector<std::string> ChildNames(const TDiskTreeMapEntry* e) {
     std::vector<std::string> names;
-    for (const TDiskTreeMapEntry* c : e->ChildrenEntries) names.push_back(c->Name);
+    for (const TDiskTreeMapEntry* c : e->ChildrenEntries) names.push_back(c->Name());
     return names;
   }
   TTreeModel Tree;
@@ -121,17 +121,17 @@ TEST_F(TreeFixture, IncreaseSizeOfParentsChangesAncestorsOnly) {
 
 TEST_F(TreeFixture, HitTestsIncludeTheEdges) {
   TDiskTreeMapEntry* root = Add(nullptr, "/", 10, EntryType_Root);
-  root->BoxInfo = new TBoxInfo();
-  root->BoxInfo->AbsRect = {10, 20, 110, 70};
-  root->BoxInfo->PixelsW = 100;
-  root->BoxInfo->PixelsH = 50;
-  root->BigW = 100;
-  root->BigH = 50;
+  root->BoxInfo() = new TBoxInfo();
+  root->BoxInfo()->AbsRect = {10, 20, 110, 70};
+  root->BoxInfo()->PixelsW = 100;
+  root->BoxInfo()->PixelsH = 50;
+  root->BigW() = 100;
+  root->BigH() = 50;
   TDiskTreeMapEntry* child = Add(root, "c", 10);
-  child->BoxInfo = new TBoxInfo();
-  child->BoxInfo->AbsRect = {15, 40, 35, 60};
-  child->BoxInfo->PixelsW = 20;
-  child->BoxInfo->PixelsH = 20;
+  child->BoxInfo() = new TBoxInfo();
+  child->BoxInfo()->AbsRect = {15, 40, 35, 60};
+  child->BoxInfo()->PixelsW = 20;
+  child->BoxInfo()->PixelsH = 20;
   EXPECT_TRUE(root->IsPointInRectangle(110, 70));
   EXPECT_FALSE(root->IsPointInRectangle(110.5f, 70));
   EXPECT_EQ(root->GetInnermostRectangleAt(35, 60), child);
@@ -141,12 +141,12 @@ TEST_F(TreeFixture, HitTestsIncludeTheEdges) {
 
 TEST_F(TreeFixture, HitTestsUseThePixelBoxNotTheLayoutArea) {
   TDiskTreeMapEntry* root = Add(nullptr, "/", 10, EntryType_Root);
-  root->BoxInfo = new TBoxInfo();
-  root->BoxInfo->AbsRect = {10, 20, 110, 70};
-  root->BoxInfo->PixelsW = 100;
-  root->BoxInfo->PixelsH = 50;
-  root->BigW = 4096;  // the layout's own units, far larger than the box on the canvas
-  root->BigH = 2048;
+  root->BoxInfo() = new TBoxInfo();
+  root->BoxInfo()->AbsRect = {10, 20, 110, 70};
+  root->BoxInfo()->PixelsW = 100;
+  root->BoxInfo()->PixelsH = 50;
+  root->BigW() = 4096;  // the layout's own units, far larger than the box on the canvas
+  root->BigH() = 2048;
   const struct {
     float X, Y;
     bool Inside;
@@ -175,7 +175,7 @@ TEST_F(TreeFixture, FreeSubtreeEmptiesTheSlotsOfEveryDescendant) {
   for (int32_t i = 0; i < Tree.TreeMapEntries.Count(); ++i) live += Tree.TreeMapEntries[i] != nullptr;
   EXPECT_EQ(live, 3);  // root, free space, keep
   EXPECT_EQ(ChildNames(root), std::vector<std::string>{"keep"});
-  EXPECT_EQ(Tree.TreeMapEntries[1]->Name, std::string("Free Space"));
+  EXPECT_EQ(Tree.TreeMapEntries[1]->Name(), std::string("Free Space"));
   (void)keep;
 }
 

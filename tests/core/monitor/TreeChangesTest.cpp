@@ -48,7 +48,7 @@ std::string Dump(TTreeModel& tree) {
                     " " + std::to_string(entry->DateM()) + " type" +
                     std::to_string(static_cast<int>(entry->EntryType)));
     for (const TDiskTreeMapEntry* child : entry->ChildrenEntries)
-      pending.push_back({child, path + "/" + child->Name});
+      pending.push_back({child, path + "/" + child->Name()});
   }
   std::sort(lines.begin(), lines.end());
   std::string text;
@@ -366,7 +366,7 @@ TEST(TreeChangesSync, SyncExistingFolderBringsOneFolderInLine) {
   ScanInto(tree, dir.Path());
   TTreeChanges changes(TPlatform::Default(), tree);
   std::vector<std::string> removed;
-  changes.BeforeRemove = [&](TDiskTreeMapEntry* e) { removed.push_back(e->Name); };
+  changes.BeforeRemove = [&](TDiskTreeMapEntry* e) { removed.push_back(e->Name()); };
 
   dir.File("a/copied/x.bin", 30);  // a folder copied in: read whole
   fs::remove(dir / "a/one.bin");

@@ -18,7 +18,7 @@ using testing::TTempDir;
 
 std::vector<std::string> Names(const TFileStatistics& stats) {
   std::vector<std::string> out;
-  for (const TDiskTreeMapEntry* e : stats.Rows) out.push_back(e->Name);
+  for (const TDiskTreeMapEntry* e : stats.Rows) out.push_back(e->Name());
   return out;
 }
 
@@ -152,7 +152,7 @@ TEST_F(FileStatisticsTest, FiltersByWordsSizesAndWholeDays) {
   all.SizeFrom = 0;
   ASSERT_TRUE(Stats.FilterFiles(Tree(), all).ok());
   EXPECT_EQ(Stats.Rows.size(), 11u);
-  EXPECT_EQ(Stats.Rows.back()->Name, std::string("empty.txt"));
+  EXPECT_EQ(Stats.Rows.back()->Name(), std::string("empty.txt"));
 
   // An unknown unit leaves the list empty, whatever it held before.
   all.Unit = "TB";

@@ -22,7 +22,7 @@ class TreemapLayout : public ::testing::Test {
     TDiskTreeMapEntry* root = Tree.TreeMapEntries.Add();
     root->SetFolderType(EntryType_Root);
     Tree.TreeMapEntries.SetName(root, "/");
-    root->BoxInfo = new TBoxInfo();
+    root->BoxInfo() = new TBoxInfo();
     root->SizeTotal = size;
     return root;
   }
@@ -83,8 +83,8 @@ TEST_F(TreemapLayout, SizePassWorkedExamples) {
     Layout.SquarifyBoxes = c.squarify;
     Layout.DiskTreeMap_CalculateGraph(true);
     // The root's rectangle has the area's aspect and the byte count as its area.
-    EXPECT_NEAR(root->BigW / root->BigH, static_cast<float>(c.w) / c.h, 1e-4);
-    EXPECT_NEAR(static_cast<double>(root->BigW) * root->BigH, root->SizeTotal, root->SizeTotal * 1e-5);
+    EXPECT_NEAR(root->BigW() / root->BigH(), static_cast<float>(c.w) / c.h, 1e-4);
+    EXPECT_NEAR(static_cast<double>(root->BigW()) * root->BigH(), root->SizeTotal, root->SizeTotal * 1e-5);
     for (size_t i = 0; i < c.expected.size(); ++i) {
       const TDiskTreeMapEntry* child = root->ChildrenEntries[static_cast<uint32_t>(i)];
       ExpectFrac(child, c.expected[i], "child " + std::to_string(i));
@@ -127,21 +127,21 @@ TEST_F(TreemapLayout, ZeroByteEntryGetsZeroGeometryAndItsSubtreeIsNotVisited) {
   Add(root, "big", 10 * MB);
   TDiskTreeMapEntry* empty = Add(root, "empty", 0, EntryType_Directory);
   TDiskTreeMapEntry* below = Add(empty, "below", 0);
-  empty->BigX = empty->BigY = empty->BigW = empty->BigH = 9;
-  empty->BoxInfo = new TBoxInfo();
-  empty->BoxInfo->PixelsW = 50;
-  below->BigW = 7;
+  empty->BigX() = empty->BigY() = empty->BigW() = empty->BigH() = 9;
+  empty->BoxInfo() = new TBoxInfo();
+  empty->BoxInfo()->PixelsW = 50;
+  below->BigW() = 7;
   below->Modified = true;
   Area(100, 100);
-  root->BigW = root->BigH = 3238;
+  root->BigW() = root->BigH() = 3238;
   Layout.DiskTreeMap_CalculateLayout();
 
-  EXPECT_EQ(empty->BigX, 0);
-  EXPECT_EQ(empty->BigW, 0);
-  EXPECT_EQ(empty->BigH, 0);
-  ASSERT_NE(empty->BoxInfo, nullptr);
-  EXPECT_EQ(empty->BoxInfo->PixelsW, 0);  // a fresh, empty box
-  EXPECT_EQ(below->BigW, 7);
+  EXPECT_EQ(empty->BigX(), 0);
+  EXPECT_EQ(empty->BigW(), 0);
+  EXPECT_EQ(empty->BigH(), 0);
+  ASSERT_NE(empty->BoxInfo(), nullptr);
+  EXPECT_EQ(empty->BoxInfo()->PixelsW, 0);  // a fresh, empty box
+  EXPECT_EQ(below->BigW(), 7);
   EXPECT_TRUE(below->Modified);
   EXPECT_NE(Layout.DebugTreemapTiming.find(" ms"), std::string::npos);
 }
@@ -162,7 +162,7 @@ TEST_F(TreemapLayout, RelayoutSortsModifiedChildrenEverywhere) {
   Layout.DiskTreeMap_CalculateGraph(true);
   auto names = [](const TDiskTreeMapEntry* e) {
     std::string out;
-    for (const TDiskTreeMapEntry* child : e->ChildrenEntries) out += child->Name;
+    for (const TDiskTreeMapEntry* child : e->ChildrenEntries) out += child->Name();
     return out;
   };
   EXPECT_EQ(names(root), "fempty");
@@ -216,8 +216,8 @@ class TreemapPlacedOnDemand : public TreemapLayout {
     std::vector<TPlacement> out;
     for (int32_t i = 0; i < Tree.TreeMapEntries.Count(); ++i) {
       const TDiskTreeMapEntry* e = Tree.TreeMapEntries[i];
-      TPlacement p{e->BigX, e->BigY, e->BigW, e->BigH, e->Level, {}};
-      for (const TDiskTreeMapEntry* c : e->ChildrenEntries) p.Children += std::string(c->Name) + " ";
+      TPlacement p{e->BigX(), e->BigY(), e->BigW(), e->BigH(), e->Level, {}};
+      for (const TDiskTreeMapEntry* c : e->ChildrenEntries) p.Children += std::string(c->Name()) + " ";
       out.push_back(p);
     }
     return out;
@@ -234,9 +234,9 @@ class TreemapPlacedOnDemand : public TreemapLayout {
       out += FormatHistoryLine(Layout.Viewport()) + "\n";
       if (!more) break;
     }
-    if (target->BoxInfo)
-      out += " box " + std::to_string(target->BoxInfo->AbsRect.Left) + "," +
-             std::to_string(target->BoxInfo->AbsRect.Top);
+    if (target->BoxInfo())
+      out += " box " + std::to_string(target->BoxInfo()->AbsRect.Left) + "," +
+             std::to_string(target->BoxInfo()->AbsRect.Top);
     return out;
   }
 
@@ -247,7 +247,7 @@ class TreemapPlacedOnDemand : public TreemapLayout {
 TEST_F(TreemapPlacedOnDemand, MatchesTheWholeSizePassBeforeAndAfterSizesChange) {
   Layout.DiskTreeMap_CalculateGraph(true);
   EXPECT_EQ(Leaf->Level, 0) << "a folder too small to show its children leaves them unplaced";
-  ASSERT_NE(Tree.TreeMapEntries[0]->ChildrenEntries[0]->ChildrenEntries[0]->BoxInfo, nullptr);
+  ASSERT_NE(Tree.TreeMapEntries[0]->ChildrenEntries[0]->ChildrenEntries[0]->BoxInfo(), nullptr);
 
   for (const char* step : {"new tree", "a file grew by 1 MB"}) {
     SCOPED_TRACE(step);
@@ -277,14 +277,14 @@ TEST_F(TreemapLayout, ThinChildKeepsOldGeometryAndTheNextUsesTheSameRectangle) {
   TDiskTreeMapEntry* root = Flat({1000000, 1, 1000000});
   TDiskTreeMapEntry* tiny = root->ChildrenEntries[1];
   TDiskTreeMapEntry* last = root->ChildrenEntries[2];
-  tiny->BigX = tiny->BigY = tiny->BigW = tiny->BigH = 7;
+  tiny->BigX() = tiny->BigY() = tiny->BigW() = tiny->BigH() = 7;
   tiny->Level = 42;
   Layout.SquarifyBoxes = false;
   Area(100, 100);
   Layout.DiskTreeMap_CalculateGraph(true);
 
-  EXPECT_EQ(tiny->BigX, 7);
-  EXPECT_EQ(tiny->BigW, 7);
+  EXPECT_EQ(tiny->BigX(), 7);
+  EXPECT_EQ(tiny->BigW(), 7);
   EXPECT_EQ(tiny->Level, 42);
   // The last child is measured against the remaining bytes that still include the tiny one.
   ExpectFrac(last, {0, 1000000.f / 2000001, 1000000.f / 1000001, 1000001.f / 2000001}, "last");
@@ -316,7 +316,7 @@ TEST_F(TreemapLayout, InconsistentSizesGiveTheirMessages) {
     Area(c.w, c.h);
     Layout.DiskTreeMap_CalculateGraph(true);
     EXPECT_EQ(UI.TakeMessages(), c.messages);
-    EXPECT_EQ(root->ChildrenEntries[1]->BigW, 0);  // left unplaced
+    EXPECT_EQ(root->ChildrenEntries[1]->BigW(), 0);  // left unplaced
     EXPECT_EQ(Layout.SplitDepth, 0);
   }
 }
@@ -334,7 +334,7 @@ TEST_F(TreemapLayout, PixelPassInsetsGapsAndTruncation) {
   Area(300, 200);
   Layout.DiskTreeMap_CalculateGraph(true);
 
-  const TBoxInfo& rb = *root->BoxInfo;
+  const TBoxInfo& rb = *root->BoxInfo();
   EXPECT_EQ(rb.BoxPixelsX, 5);
   EXPECT_EQ(rb.BoxPixelsY, 20);
   EXPECT_EQ(rb.BoxPixelsW, 290);
@@ -353,8 +353,8 @@ TEST_F(TreemapLayout, PixelPassInsetsGapsAndTruncation) {
                                         root->ChildrenEntries[4]};
   for (size_t i = 0; i < std::size(expected); ++i) {
     SCOPED_TRACE(i);
-    ASSERT_NE(entries[i]->BoxInfo, nullptr);
-    const TAbsRect& r = entries[i]->BoxInfo->AbsRect;
+    ASSERT_NE(entries[i]->BoxInfo(), nullptr);
+    const TAbsRect& r = entries[i]->BoxInfo()->AbsRect;
     EXPECT_EQ(r.Left, expected[i].left);
     EXPECT_EQ(r.Top, expected[i].top);
     EXPECT_EQ(r.Right, expected[i].right);
@@ -371,8 +371,8 @@ TEST_F(TreemapLayout, BoxesExistFromFivePixelsAndSmallerOnesHideTheirSubtree) {
   TDiskTreeMapEntry* file = Add(folder, "x", 100 * MB);
   Area(400, 400);
   Layout.DiskTreeMap_CalculateGraph(true);
-  ASSERT_NE(file->BoxInfo, nullptr);
-  const TAbsRect before = file->BoxInfo->AbsRect;
+  ASSERT_NE(file->BoxInfo(), nullptr);
+  const TAbsRect before = file->BoxInfo()->AbsRect;
 
   // The folder fills the root: its box is the canvas − 10 − 1 wide and − 25 − 1 high.
   struct Case {
@@ -387,17 +387,17 @@ TEST_F(TreemapLayout, BoxesExistFromFivePixelsAndSmallerOnesHideTheirSubtree) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.canvasW << "x" << c.canvasH);
-    root->BoxInfo->PixelsW = c.canvasW;
-    root->BoxInfo->PixelsH = c.canvasH;
+    root->BoxInfo()->PixelsW = c.canvasW;
+    root->BoxInfo()->PixelsH = c.canvasH;
     Layout.DiskTreeMap_CalculatePixels(root, true);
-    EXPECT_EQ(folder->BoxInfo != nullptr, c.folderBox);
-    ASSERT_EQ(file->BoxInfo != nullptr, c.fileBox);
+    EXPECT_EQ(folder->BoxInfo() != nullptr, c.folderBox);
+    ASSERT_EQ(file->BoxInfo() != nullptr, c.fileBox);
     if (c.fileBox) {
-      EXPECT_EQ(file->BoxInfo->AbsRect.Left, before.Left);
-      EXPECT_EQ(file->BoxInfo->AbsRect.Bottom, before.Bottom);
+      EXPECT_EQ(file->BoxInfo()->AbsRect.Left, before.Left);
+      EXPECT_EQ(file->BoxInfo()->AbsRect.Bottom, before.Bottom);
     }
   }
-  EXPECT_EQ(folder->BoxInfo->PixelsW, 400 - 11);
+  EXPECT_EQ(folder->BoxInfo()->PixelsW, 400 - 11);
 }
 
 TEST_F(TreemapLayout, FreeSpaceFollowsTheOptionAndKeepsTheSumsRight) {
@@ -416,7 +416,7 @@ TEST_F(TreemapLayout, FreeSpaceFollowsTheOptionAndKeepsTheSumsRight) {
     TDiskTreeMapEntry* root = Tree.Root();
     ASSERT_EQ(Tree.TreeMapEntries.Count(), 2);
     ASSERT_EQ(Layout.FreeSpaceNode, Tree.TreeMapEntries[1]);
-    EXPECT_STREQ(Layout.FreeSpaceNode->Name, "Free Space");
+    EXPECT_STREQ(Layout.FreeSpaceNode->Name(), "Free Space");
     EXPECT_EQ(Layout.FreeSpaceNode->EntryType, EntryType_File);
     EXPECT_EQ(Layout.FreeSpaceNode->SizeTotal, kFree);
     EXPECT_EQ(Layout.FreeSpaceNode->ParentNodeIdx, root);
@@ -446,7 +446,7 @@ TEST_F(TreemapLayout, IncludeFreeSpaceToggleAddsAndRemovesItOnce) {
   EXPECT_EQ(root->SizeTotal, 8000);
   ASSERT_EQ(root->ChildrenEntries.Count(), 2u);
   EXPECT_EQ(root->ChildrenEntries[0], Layout.FreeSpaceNode);  // sorted: the larger first
-  EXPECT_GT(Layout.FreeSpaceNode->BigW, 0);                   // laid out by UpdateNow
+  EXPECT_GT(Layout.FreeSpaceNode->BigW(), 0);                   // laid out by UpdateNow
   EXPECT_EQ(calls, (std::vector<std::string>{"before", "graph", "graph", "after"}));
 
   Layout.cbIncludeFreeSpaceClick(true);  // already there: not counted twice
@@ -496,11 +496,11 @@ TEST_F(TreemapLayout, TestTreeHasOneChildPerMemoLineIn32BitMegabytes) {
 
   Layout.bTestDiskTreeMapClick("/", kDefaultTestTreeLines);
   root = Tree.Root();
-  EXPECT_EQ(root->BoxInfo->PixelsW, 300);
+  EXPECT_EQ(root->BoxInfo()->PixelsW, 300);
   EXPECT_EQ(Layout.ViewRight, 300);
   float areas = 0;
   for (const TDiskTreeMapEntry* c : root->ChildrenEntries) {
-    EXPECT_NE(c->BoxInfo, nullptr);
+    EXPECT_NE(c->BoxInfo(), nullptr);
     EXPECT_EQ(c->Level, 1);
     areas += c->PercW() * c->PercH();
   }

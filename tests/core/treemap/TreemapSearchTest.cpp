@@ -17,7 +17,7 @@ using testing::AddTestEntry;
 
 std::vector<std::string> Names(const std::vector<TDiskTreeMapEntry*>& entries) {
   std::vector<std::string> names;
-  for (const TDiskTreeMapEntry* e : entries) names.emplace_back(e->Name);
+  for (const TDiskTreeMapEntry* e : entries) names.emplace_back(e->Name());
   return names;
 }
 
@@ -26,7 +26,7 @@ std::vector<std::string> Marked(const TTreeModel& tree) {
   std::vector<std::string> names;
   for (int32_t i = 0; i < tree.TreeMapEntries.Count(); ++i)
     if (const TDiskTreeMapEntry* e = tree.TreeMapEntries[i]; e && e->SearchResult)
-      names.emplace_back(e->Name);
+      names.emplace_back(e->Name());
   return names;
 }
 
@@ -97,7 +97,7 @@ TEST_F(TreemapSearchTree, RemovedEntriesLeaveOnRerunAndClearUnmarksEverything) {
   // A change removes the Rock folder with its two files.
   TDiskTreeMapEntry* music = Tree.TreeMapEntries[2];
   TDiskTreeMapEntry* rock = Tree.TreeMapEntries[3];
-  ASSERT_STREQ(rock->Name, "Rock");
+  ASSERT_STREQ(rock->Name(), "Rock");
   music->ChildrenEntries.Remove(rock);
   rock->FreeSubtree(Tree.TreeMapEntries);
   EXPECT_TRUE(Search.Rerun(Tree));

@@ -215,7 +215,7 @@ TEST_F(TreemapViewTree, SelectNodePairsFilesWithTheirFolder) {
 
 TEST_F(TreemapViewTree, ZoomStepsAndHistoryThroughTheLayout) {
   TDiskTreeMapEntry* root = Add(nullptr, "/", 0, EntryType_Root);
-  root->BoxInfo = new TBoxInfo();
+  root->BoxInfo() = new TBoxInfo();
   Add(root, "a", 600000, EntryType_File);
   Add(root, "b", 400000, EntryType_File);
   Layout.W = 1000;
@@ -247,7 +247,7 @@ TEST_F(TreemapViewTree, ZoomStepsAndHistoryThroughTheLayout) {
 
 TEST_F(TreemapViewTree, ZoomAnimationFramesTheTargetWithAMargin) {
   TDiskTreeMapEntry* root = Add(nullptr, "/", 0, EntryType_Root);
-  root->BoxInfo = new TBoxInfo();
+  root->BoxInfo() = new TBoxInfo();
   TDiskTreeMapEntry* big = Add(root, "big", 900000, EntryType_File);
   TDiskTreeMapEntry* small = Add(root, "small", 100000, EntryType_File);
   TDiskTreeMapEntry* tiny = Add(root, "tiny", 9, EntryType_File);
