@@ -10,7 +10,7 @@
 namespace tarnfox {
 
 namespace {
-constexpr size_t kBatchEvents = 4096;
+constexpr size_t kBatchEvents = 1024;
 constexpr size_t kMaxQueuedBatches = 8;
 
 // A folder the user may not read is no fault of the scan, nor is one that went away or was

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "core/support/Compare.h"
@@ -255,6 +256,16 @@ void TTreeMapEntries::SetName(TDiskTreeMapEntry* entry, std::string_view name) {
     entry->RawNameRef = 0;
     return;
   }
+  // Names repeat across folders ("README", "index.html", "img"): a small table of names stored
+  // lately lets repeats share one copy. Names are never changed in place, so sharing is safe.
+  if (!RecentNames) RecentNames = std::make_unique<uint32_t[]>(kRecentNames);
+  uint32_t& recent = RecentNames[std::hash<std::string_view>{}(name) & (kRecentNames - 1)];
+  const char* names = Cage.Area(TEntryCage::kNames);
+  if (recent != 0 && recent + name.size() < NamesUsed &&
+      std::memcmp(names + recent, name.data(), name.size()) == 0 && names[recent + name.size()] == 0) {
+    entry->RawNameRef = recent;
+    return;
+  }
   const size_t at = NamesUsed;
   Cage.Commit(TEntryCage::kNames, at + name.size() + 1);
   char* stored = Cage.Area(TEntryCage::kNames) + at;
@@ -262,6 +273,7 @@ void TTreeMapEntries::SetName(TDiskTreeMapEntry* entry, std::string_view name) {
   stored[name.size()] = 0;
   NamesUsed = at + name.size() + 1;
   entry->RawNameRef = static_cast<uint32_t>(at);
+  recent = static_cast<uint32_t>(at);
 }
 
 void TTreeMapEntries::Remove(TDiskTreeMapEntry* entry) {
@@ -285,6 +297,7 @@ void TTreeMapEntries::Clear() {
   Cage.Release();
   Size = 0;
   NamesUsed = 1;
+  RecentNames.reset();
   ChildUnitsUsed = 2;
   std::fill(std::begin(FreeBlocks), std::end(FreeBlocks), 0u);
   ++Generation;
@@ -360,6 +373,13 @@ std::string TDirectoryEntry::CalcPath(char separator) const {
 TDirectoryEntry* TDirectoryEntries::Add(std::string_view folderName) {
   TDirectoryEntry* record = Pool.Add();
   record->FolderName = Names.Store(folderName);
+  record->Idx = Pool.Count();
+  return record;
+}
+
+TDirectoryEntry* TDirectoryEntries::AddSharingName(const char* storedName) {
+  TDirectoryEntry* record = Pool.Add();
+  record->FolderName = storedName;
   record->Idx = Pool.Count();
   return record;
 }

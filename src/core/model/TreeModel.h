@@ -330,6 +330,8 @@ class TTreeMapEntries {
   size_t NamesUsed = 1;            // byte 0 is the empty name
   size_t ChildUnitsUsed = 2;       // units 0 and 1: no block has reference 0
   uint32_t FreeBlocks[33] = {};    // power-of-two blocks given back, by capacity class
+  static constexpr size_t kRecentNames = size_t{1} << 16;
+  std::unique_ptr<uint32_t[]> RecentNames;  // name offsets by hash; 0: none
   std::vector<std::unique_ptr<TEntryViewState[]>> ViewBlocks;
 };
 
@@ -403,10 +405,10 @@ class TDirectoryEntry {
   const char* FolderName = "";
   int64_t TotalSize = 0;
   int64_t RootSize = 0;
-  TDateTime DateM = 0;
-  TDateTime DateC = 0;
+  // Scans and loads leave a folder's dates at zero; no storage is spent on them.
+  static constexpr TDateTime DateM = 0;
+  static constexpr TDateTime DateC = 0;
   TDirectoryEntry* ParentIdx = nullptr;
-  void* TreeNodeX = nullptr;                      // the folder's node in the tree size view
   TCompactList<TDirectoryEntry> ChildrenEntries;  // direct subfolders in creation order
   int32_t TotalDirs = 0;
   int32_t RootDirs = 0;
@@ -414,9 +416,7 @@ class TDirectoryEntry {
   int32_t Idx = 0;  // 1-based position in the registry
   int32_t TotalFiles = 0;
   int32_t RootFiles = 0;
-  int32_t ModifiedCount = 0;
-  int32_t ModifiedPositionX = 0;
-  int32_t ModifiedPositionY = 0;
+  int32_t ModifiedCount = 0;  // views keep the values they last saw themselves
 
   bool IsFilesPseudoEntry() const;
   // Full path: ancestors' names joined by the separator; a files pseudo-entry reads as its
@@ -424,7 +424,7 @@ class TDirectoryEntry {
   std::string CalcPath(char separator = '/') const;
 };
 
-static_assert(sizeof(TDirectoryEntry) <= 104, "folder records are budgeted at 104 bytes");
+static_assert(sizeof(TDirectoryEntry) <= 72, "folder records are budgeted at 72 bytes");
 
 inline constexpr std::string_view kFilesPseudoName = "[files]";
 
@@ -434,14 +434,20 @@ class TDirectoryEntries {
   TDirectoryEntry* operator[](int32_t index) const { return Pool[index]; }
   // Appends a record; its Idx is the new count.
   TDirectoryEntry* Add(std::string_view folderName);
+  // The same with a name stored elsewhere, which must outlive the record.
+  TDirectoryEntry* AddSharingName(const char* storedName);
   // Appends the "[files]" pseudo-entry of a finished folder.
   TDirectoryEntry* AddFilesPseudoEntry(TDirectoryEntry* folder, int32_t level);
   void Clear() {
     Pool.Clear();
     Names.Clear();
+    ++Generation;
   }
+  // Changes whenever Clear frees the records.
+  uint64_t ClearCount() const { return Generation; }
 
  private:
+  uint64_t Generation = 0;
   TSegmentedPool<TDirectoryEntry> Pool;
   TNameArena Names;
 };

@@ -35,7 +35,8 @@ void TTreeModelSink::OpenFolder(const TSinkFolder& folder, int32_t level) {
   }
   Tree.TreeMapEntries.SetName(entry, folder.Name);
 
-  TDirectoryEntry* record = Tree.DirectoryEntries.Add(folder.Name);
+  // The record shares the entry's copy of the name: both are freed when the next job starts.
+  TDirectoryEntry* record = Tree.DirectoryEntries.AddSharingName(entry->Name());
   record->ParentIdx = Record;
   record->Level = level;
   if (Record) Record->ChildrenEntries.Add(record);

@@ -10,7 +10,6 @@ void StoreFolderTotals(TDirectoryEntry* record, const TFolderTotals& totals) {
   record->TotalFiles = totals.Total.FilesCount;
   record->RootFiles = totals.Own.FilesCount;
   record->Level = totals.Level;
-  record->DateM = record->DateC = 0;
 }
 
 void TTreeFeed::OpenFolder(const TSinkFolder& folder) {

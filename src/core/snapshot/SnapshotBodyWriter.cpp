@@ -10,7 +10,9 @@ namespace tarnfox {
 
 namespace {
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-constexpr size_t kBlockSize = 256 * 1024;
+// Small blocks: a scan's memory is budgeted per entry, and four queued blocks are enough to keep
+// the compressor busy.
+constexpr size_t kBlockSize = 64 * 1024;
 constexpr size_t kMaxQueuedBlocks = 4;
 constexpr size_t kOutputSize = 256 * 1024;
 }  // namespace

@@ -49,6 +49,8 @@ void TTreeSizeTree::Clear() {
   Nodes.clear();
   TopNode.Children.clear();
   TopNode.ShownChildren = 0;
+  Marks.clear();
+  RecordsGeneration = 0;
 }
 
 void TTreeSizeTree::ShowAllChildren() {
@@ -56,10 +58,17 @@ void TTreeSizeTree::ShowAllChildren() {
   for (TTreeSizeNode& node : Nodes) node.ShownChildren = static_cast<int32_t>(node.Children.size());
 }
 
+TTreeSizeTree::TRecordMarks& TTreeSizeTree::MarksOf(const TDirectoryEntry* entry) {
+  const auto at = static_cast<size_t>(entry->Idx) - 1;
+  if (at >= Marks.size()) Marks.resize(std::max(at + 1, Marks.size() * 2));
+  TRecordMarks& marks = Marks[at];
+  if (marks.Record != entry) marks = TRecordMarks{entry};
+  return marks;
+}
+
 void TTreeSizeTree::SortDirectoryAnalysisData(TTreeModel& tree, TDirectoryEntry* entry) {
-  if (tree.DirectoryEntries.Count() == 0 || entry->ModifiedCount == entry->ModifiedPositionY)
-    return;
-  if (!TakeModifiedCount(entry, &entry->ModifiedPositionY)) return;
+  if (tree.DirectoryEntries.Count() == 0) return;
+  if (!TakeModifiedCount(entry, &MarksOf(entry).SortedAt)) return;
   ++Counters.ChildListsSorted;
   std::stable_sort(entry->ChildrenEntries.begin(), entry->ChildrenEntries.end(),
                    [](const TDirectoryEntry* a, const TDirectoryEntry* b) {
@@ -82,7 +91,7 @@ std::vector<TTreeSizeNode*> TTreeSizeTree::CreatePendingNodes(TTreeModel& tree) 
 
 void TTreeSizeTree::CreateDirectoryAnalysisTreeNodes(TTreeModel& tree, TDirectoryEntry* entry,
                                                      std::vector<TTreeSizeNode*>& grownParents) {
-  if (entry->TreeNodeX) {
+  if (NodeOf(entry)) {
     UI.ShowMessage("x14");
     return;
   }
@@ -109,7 +118,8 @@ void TTreeSizeTree::CreateDirectoryAnalysisTreeNodes(TTreeModel& tree, TDirector
     parent->Children.push_back(node);
   }
   node->Entry = entry;
-  entry->TreeNodeX = node;
+  MarksOf(entry).Node = node;
+  if (isRoot) RecordsGeneration = tree.DirectoryEntries.ClearCount();
   ++Counters.NodesCreated;
   GenerateTreeNodeText(tree, entry);
 }
@@ -117,13 +127,13 @@ void TTreeSizeTree::CreateDirectoryAnalysisTreeNodes(TTreeModel& tree, TDirector
 bool TTreeSizeTree::RootChanged(TTreeModel& tree) {
   if (tree.DirectoryEntries.Count() == 0) return false;
   TDirectoryEntry* root = tree.DirectoryEntries[0];
-  return root->TreeNodeX && root->ModifiedCount != root->ModifiedPositionX;
+  const TTreeSizeNode* node = NodeOf(root);
+  return node && root->ModifiedCount != Marks[static_cast<size_t>(root->Idx) - 1].PlacedAt;
 }
 
 void TTreeSizeTree::CheckNodeMoveUp_Recursive(TTreeModel& tree, TDirectoryEntry* entry) {
   TTreeSizeNode* node = NodeOf(entry);
-  if (!node || entry->ModifiedCount == entry->ModifiedPositionX) return;
-  if (!TakeModifiedCount(entry, &entry->ModifiedPositionX)) return;
+  if (!node || !TakeModifiedCount(entry, &MarksOf(entry).PlacedAt)) return;
   ++Counters.NodesPlaced;
   GenerateTreeNodeText(tree, entry);
   if (TTreeSizeNode* before = CalcInsertPoint(node)) MoveNodeTo(node, before);

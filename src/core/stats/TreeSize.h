@@ -5,8 +5,9 @@
 // sizes grow; the ModifiedCount marks of the records let a pass skip every subtree in which no
 // file was added since the previous pass, so a pass over an unchanged tree touches one record.
 //
-// Nodes point into TTreeModel::DirectoryEntries and each record's TreeNodeX points back to its
-// node. Clear the tree (TTreeSizeTree::Clear) before the records are freed. Everything here that
+// Nodes point into TTreeModel::DirectoryEntries; the tree keeps, by record position, each
+// record's node and the ModifiedCount values it last placed and sorted at (records carry no view
+// state of their own). Clear the tree (TTreeSizeTree::Clear) before the records are freed. Everything here that
 // reads records requires the caller to hold TreeLock.
 #pragma once
 
@@ -64,18 +65,24 @@ class TTreeSizeTree {
   }
   bool Empty() const { return TopNode.Children.empty(); }
   int64_t NodeCount() const { return static_cast<int64_t>(Nodes.size()); }
-  static TTreeSizeNode* NodeOf(const TDirectoryEntry* entry) {
-    return static_cast<TTreeSizeNode*>(entry->TreeNodeX);
+  // The record's node; null when it has none yet.
+  TTreeSizeNode* NodeOf(const TDirectoryEntry* entry) const {
+    const auto at = static_cast<size_t>(entry->Idx) - 1;
+    return at < Marks.size() && Marks[at].Record == entry ? Marks[at].Node : nullptr;
+  }
+  // Whether the nodes were made for the records `records` holds now (not for records since
+  // reset).
+  bool BuiltFor(const TDirectoryEntries& records) const {
+    return !Empty() && RecordsGeneration == records.ClearCount();
   }
 
-  // Frees every node. For use when the records are reset as well: their TreeNodeX is left
-  // as it is, since they may already have been freed.
+  // Frees every node and forgets the records' marks.
   void Clear();
   // Marks every node's children as announced (after observers re-read the whole tree).
   void ShowAllChildren();
 
   // Sorts ChildrenEntries by TotalSize, largest first, in every subtree whose ModifiedCount
-  // moved since it was last sorted (ModifiedPositionY). Stable: equal sizes keep the order the
+  // moved since it was last sorted. Stable: equal sizes keep the order the
   // previous sort gave them, which is also their order in the tree, so the re-placing pass
   // that follows visits equal siblings front to back. REQUIRES: TreeLock.
   void SortDirectoryAnalysisData(TTreeModel& tree, TDirectoryEntry* entry);
@@ -106,8 +113,19 @@ class TTreeSizeTree {
   TTreeSizeNode* CalcInsertPoint(TTreeSizeNode* node);
   void MoveNodeTo(TTreeSizeNode* node, TTreeSizeNode* before);
 
+  // What the tree knows of one record, by its position.
+  struct TRecordMarks {
+    const TDirectoryEntry* Record = nullptr;
+    TTreeSizeNode* Node = nullptr;
+    int32_t PlacedAt = 0;  // ModifiedCount when the node was last re-placed
+    int32_t SortedAt = 0;  // ModifiedCount when the children were last sorted
+  };
+  TRecordMarks& MarksOf(const TDirectoryEntry* entry);
+
   IUserInterface& UI;
   TMeasureText MeasureText;
+  std::vector<TRecordMarks> Marks;
+  uint64_t RecordsGeneration = 0;
   int SpaceWidth = 0;  // measured once
   std::unordered_map<std::string, int> ShapeWidths;
   TTreeSizeNode TopNode;

@@ -255,11 +255,9 @@ void TFormDirectoryAnalysisTreeSize::DirectoryAnalysis_ProcessIncremental(bool f
 
 void TFormDirectoryAnalysisTreeSize::UpdateTree() {
   TTreeModel& model = Core.Tree;
-  // Records reset without DirectoryAnalysis_Init leave nodes that point at freed records; a
-  // root record without a node gives that away, and the tree is then built afresh.
-  if (!Tree.Empty() &&
-      (model.DirectoryEntries.Count() == 0 || !model.DirectoryEntries[0]->TreeNodeX))
-    ForgetTree();
+  // Records reset without DirectoryAnalysis_Init leave nodes that point at freed records; the
+  // records' clear count gives that away, and the tree is then built afresh.
+  if (!Tree.Empty() && !Tree.BuiltFor(model.DirectoryEntries)) ForgetTree();
   const bool wasEmpty = Tree.Empty();
   if (model.DirectoryEntries.Count() == 0) return;
   TDirectoryEntry* root = model.DirectoryEntries[0];

@@ -179,5 +179,49 @@ TEST_F(TreeFixture, FreeSubtreeEmptiesTheSlotsOfEveryDescendant) {
   (void)keep;
 }
 
+// Children lists live in blocks that are recycled as lists grow and shrink, and names of
+// different entries may share storage: neither may leak into another entry.
+TEST_F(TreeFixture, ChildListsAndSharedNamesStayApartThroughGrowthShrinkAndRemoval) {
+  Tree.ResetEntries();
+  TDiskTreeMapEntry* root = Tree.Root();
+  TDiskTreeMapEntry* a = Add(root, "a", 0, EntryType_Directory);
+  TDiskTreeMapEntry* b = Add(root, "b", 0, EntryType_Directory);
+  std::vector<std::string> expectA, expectB;
+  for (int i = 0; i < 300; ++i) {
+    // Interleaved growth: both lists move through the block sizes at once. Names repeat, and a
+    // long name follows a short one that a repeat may have left in the recent-names table.
+    const std::string nameA = i % 3 ? "same" : "a" + std::to_string(i);
+    const std::string nameB = i % 7 ? std::string(200 + i, 'x') : "same";
+    Add(a, nameA.c_str(), 1);
+    Add(b, nameB.c_str(), 1);
+    expectA.push_back(nameA);
+    expectB.push_back(nameB);
+    if (i == 150) a->ChildrenEntries.ShrinkToFit();  // a finished list that grows again
+  }
+  b->ChildrenEntries.ShrinkToFit();
+  EXPECT_EQ(ChildNames(a), expectA);
+  EXPECT_EQ(ChildNames(b), expectB);
+
+  // Removing from one list and clearing another leaves the rest as they were; a cleared list's
+  // block is reused by the next one that grows.
+  ASSERT_TRUE(a->ChildrenEntries.Remove(a->ChildrenEntries[0]));
+  expectA.erase(expectA.begin());
+  a->ChildrenEntries.Delete(10);
+  expectA.erase(expectA.begin() + 10);
+  b->ChildrenEntries.Clear();
+  TDiskTreeMapEntry* c = Add(root, "c", 0, EntryType_Directory);
+  for (int i = 0; i < 40; ++i) Add(c, "c", 1);
+  EXPECT_EQ(ChildNames(a), expectA);
+  EXPECT_TRUE(b->ChildrenEntries.Empty());
+  EXPECT_EQ(c->ChildrenEntries.Count(), 40u);
+  EXPECT_EQ(ChildNames(root), (std::vector<std::string>{"a", "b", "c"}));
+
+  // A folder that becomes a file has no children; parents are read back through the links.
+  a->SetFileType(EntryType_File);
+  EXPECT_TRUE(a->ChildrenEntries.Empty());
+  EXPECT_EQ(c->ChildrenEntries[39]->ParentNodeIdx, c);
+  EXPECT_EQ(c->ChildrenEntries[39]->ParentNodeIdx->ParentNodeIdx, root);
+}
+
 }  // namespace
 }  // namespace tarnfox

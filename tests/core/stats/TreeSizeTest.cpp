@@ -39,12 +39,12 @@ class TreeSizeTreeTest : public ::testing::Test {
   }
   std::vector<std::string> Captions(const TDirectoryEntry* folder) {
     std::vector<std::string> out;
-    for (const TTreeSizeNode* n : TTreeSizeTree::NodeOf(folder)->Children) out.push_back(n->Caption);
+    for (const TTreeSizeNode* n : Tree.NodeOf(folder)->Children) out.push_back(n->Caption);
     return out;
   }
   std::vector<std::string> Order(const TDirectoryEntry* folder) {
     std::vector<std::string> out;
-    const auto& children = TTreeSizeTree::NodeOf(folder)->Children;
+    const auto& children = Tree.NodeOf(folder)->Children;
     for (size_t i = 0; i < children.size(); ++i) {
       EXPECT_EQ(children[i]->Row, static_cast<int32_t>(i));
       out.push_back(children[i]->Entry->FolderName);
@@ -103,14 +103,14 @@ TEST_F(TreeSizeTreeTest, NewNodesAreReportedParentsFirstAndInconsistenciesAreSho
   TDirectoryEntry* x = AddFolder("x", root);
   AddFolder("y", x);
   const std::vector<TTreeSizeNode*> grown = Tree.CreatePendingNodes(Model);
-  EXPECT_EQ(grown, (std::vector<TTreeSizeNode*>{&Tree.Top(), TTreeSizeTree::NodeOf(root),
-                                                TTreeSizeTree::NodeOf(x)}));
+  EXPECT_EQ(grown, (std::vector<TTreeSizeNode*>{&Tree.Top(), Tree.NodeOf(root),
+                                                Tree.NodeOf(x)}));
   Tree.ShowAllChildren();
 
   // Only parents that got nodes beyond the ones already shown are reported.
   AddFolder("z", root);
   EXPECT_EQ(Tree.CreatePendingNodes(Model),
-            (std::vector<TTreeSizeNode*>{TTreeSizeTree::NodeOf(root)}));
+            (std::vector<TTreeSizeNode*>{Tree.NodeOf(root)}));
 
   Model.AppendPending(x);  // queued twice
   TDirectoryEntry* orphan = Model.DirectoryEntries.Add("orphan");
@@ -118,7 +118,7 @@ TEST_F(TreeSizeTreeTest, NewNodesAreReportedParentsFirstAndInconsistenciesAreSho
   Model.AppendPending(orphan);
   EXPECT_TRUE(Tree.CreatePendingNodes(Model).empty());
   EXPECT_EQ(UI.TakeMessages(), (std::vector<std::string>{"x14", "x13"}));
-  EXPECT_EQ(orphan->TreeNodeX, nullptr);
+  EXPECT_EQ(Tree.NodeOf(orphan), nullptr);
   EXPECT_EQ(Tree.NodeCount(), 4);
 }
 
