@@ -258,10 +258,15 @@ void TTreeMapEntries::SetName(TDiskTreeMapEntry* entry, std::string_view name) {
   }
   // Names repeat across folders ("README", "index.html", "img"): a small table of names stored
   // lately lets repeats share one copy. Names are never changed in place, so sharing is safe.
-  if (!RecentNames) RecentNames = std::make_unique<uint32_t[]>(kRecentNames);
-  uint32_t& recent = RecentNames[std::hash<std::string_view>{}(name) & (kRecentNames - 1)];
+  // Each slot keeps the upper half of the hash beside the offset, so that a different name in
+  // the slot is told apart without reading the name area (a cache miss on every file).
+  if (!RecentNames) RecentNames = std::make_unique<uint64_t[]>(kRecentNames);
+  const uint64_t hash = std::hash<std::string_view>{}(name);
+  const uint64_t tag = hash & ~uint64_t{0xFFFFFFFF};
+  uint64_t& slot = RecentNames[(hash >> 7) & (kRecentNames - 1)];
+  const auto recent = static_cast<uint32_t>(slot);
   const char* names = Cage.Area(TEntryCage::kNames);
-  if (recent != 0 && recent + name.size() < NamesUsed &&
+  if (recent != 0 && (slot & ~uint64_t{0xFFFFFFFF}) == tag && recent + name.size() < NamesUsed &&
       std::memcmp(names + recent, name.data(), name.size()) == 0 && names[recent + name.size()] == 0) {
     entry->RawNameRef = recent;
     return;
@@ -273,7 +278,7 @@ void TTreeMapEntries::SetName(TDiskTreeMapEntry* entry, std::string_view name) {
   stored[name.size()] = 0;
   NamesUsed = at + name.size() + 1;
   entry->RawNameRef = static_cast<uint32_t>(at);
-  recent = static_cast<uint32_t>(at);
+  slot = tag | static_cast<uint32_t>(at);
 }
 
 void TTreeMapEntries::Remove(TDiskTreeMapEntry* entry) {

@@ -331,7 +331,7 @@ class TTreeMapEntries {
   size_t ChildUnitsUsed = 2;       // units 0 and 1: no block has reference 0
   uint32_t FreeBlocks[33] = {};    // power-of-two blocks given back, by capacity class
   static constexpr size_t kRecentNames = size_t{1} << 16;
-  std::unique_ptr<uint32_t[]> RecentNames;  // name offsets by hash; 0: none
+  std::unique_ptr<uint64_t[]> RecentNames;  // hash tag and name offset; offset 0: none
   std::vector<std::unique_ptr<TEntryViewState[]>> ViewBlocks;
 };
 
