@@ -1,6 +1,8 @@
 #include "core/duplicates/DuplicateFinder.h"
 
 #include <algorithm>
+#include <mutex>
+#include <thread>
 #include <numeric>
 #include <tuple>
 #include <unordered_map>
@@ -213,26 +215,9 @@ bool TDuplicateFinder::FindDuplicates() {
   // Files change: what the listing saw stands in for asking again only right after it.
   const bool useListing = ListingFresh;
   ListingFresh = false;
-  const int64_t bytesBefore = Classes.BytesRead;
-  Classes.OnProgress = [&](int64_t bytes) { BytesRead = bytes - bytesBefore; };
   TCacheIndex index;
-  const size_t n = duplicateFilesLVItems.size();
-  bool cancelled = false;
-  for (size_t first = 0; first < n && !cancelled;) {
-    const int64_t size = duplicateFilesLVItems[first]->Size;
-    size_t end = first + 1;
-    while (end < n && duplicateFilesLVItems[end]->Size == size) ++end;
-    Control.SetThreadStatusA("Processing file " + std::to_string(first + 1) + " of " +
-                             std::to_string(n));
-    if (Control.WaitWhilePaused()) {
-      cancelled = true;
-    } else if (size != 0) {
-      cancelled = !FindInBucket(first, end, index, useListing);
-    }
-    if (OnProgress) OnProgress(static_cast<int>(end), static_cast<int>(n));
-    first = end;
-  }
-  Classes.OnProgress = nullptr;
+  if (Cache) index.Build(*Cache);
+  const bool cancelled = !FindInSizes(index, useListing);
   SummaryCaption = DuplicatesSummary(static_cast<int64_t>(LvItems.size()) - UniqueFiles, TotalSize,
                                      UniqueFiles, UniqueSize);
   Control.SetThreadStatusA("");
@@ -242,8 +227,87 @@ bool TDuplicateFinder::FindDuplicates() {
   return true;
 }
 
-bool TDuplicateFinder::FindInBucket(size_t first, size_t end, TCacheIndex& index,
-                                    bool useListing) {
+// The groups of one size, held until every size before it has put its groups into the rows.
+struct TDuplicateFinder::TSizeGroups {
+  std::vector<TFoundGroup> Groups;
+  bool Ready = false;
+  bool Finished = false;  // not cancelled
+};
+
+bool TDuplicateFinder::FindInSizes(const TCacheIndex& index, bool useListing) {
+  const size_t n = duplicateFilesLVItems.size();
+  std::vector<size_t> starts;  // of each size's run of entries, then n
+  for (size_t i = 0; i < n; ++i)
+    if (i == 0 || duplicateFilesLVItems[i]->Size != duplicateFilesLVItems[i - 1]->Size)
+      starts.push_back(i);
+  starts.push_back(n);
+  const size_t sizes = starts.size() - 1;
+
+  // Every worker reads with its own classifier, within its share of the descriptors and of the
+  // memory; a budget too small to share is not shared.
+  const int workers =
+      std::clamp(Workers, 1, std::max(1, Classes.MaxOpenFiles / kLeastDescriptorsPerWorker));
+  std::vector<std::unique_ptr<TContentClasses>> own;
+  std::vector<TContentClasses*> classifiers{&Classes};
+  if (workers > 1) {
+    classifiers.clear();
+    for (int w = 0; w < workers; ++w) {
+      own.push_back(std::make_unique<TContentClasses>(Platform, Control));
+      own.back()->MaxOpenFiles = Classes.MaxOpenFiles / workers;
+      own.back()->MemoryBudget = Classes.MemoryBudget / static_cast<size_t>(workers);
+      classifiers.push_back(own.back().get());
+    }
+  }
+  for (TContentClasses* classes : classifiers) {
+    classes->OnProgress = [this, last = classes->BytesRead](int64_t bytes) mutable {
+      BytesRead += bytes - last;
+      last = bytes;
+    };
+  }
+
+  std::vector<TSizeGroups> found(sizes);
+  std::atomic<size_t> next{0};
+  std::atomic<bool> stop{false};
+  std::mutex rowsMutex;
+  size_t placed = 0;  // sizes whose groups are in the rows, in order
+  auto work = [&](TContentClasses& classes) {
+    for (;;) {
+      const size_t k = next++;
+      if (k >= sizes || stop) return;
+      const size_t first = starts[k], end = starts[k + 1];
+      Control.SetThreadStatusA("Processing file " + std::to_string(first + 1) + " of " +
+                               std::to_string(n));
+      std::vector<TFoundGroup> groups;
+      bool finished = !Control.WaitWhilePaused();
+      if (finished && duplicateFilesLVItems[first]->Size != 0)
+        finished = FindInBucket(first, end, index, useListing, classes, &groups);
+      if (!finished) stop = true;
+      std::lock_guard<std::mutex> lock(rowsMutex);
+      found[k] = {std::move(groups), true, finished};
+      // Groups are numbered and placed in the order of their sizes, whichever worker ends first.
+      while (placed < sizes && found[placed].Ready && found[placed].Finished) {
+        for (const TFoundGroup& group : found[placed].Groups)
+          AddGroupRows(group.Members, group.SizesNow);
+        found[placed] = {};
+        ++placed;
+        if (OnProgress) OnProgress(static_cast<int>(starts[placed]), static_cast<int>(n));
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  for (size_t w = 1; w < classifiers.size(); ++w)
+    threads.emplace_back([&work, classes = classifiers[w]] { work(*classes); });
+  work(*classifiers[0]);
+  for (std::thread& thread : threads) thread.join();
+  for (TContentClasses* classes : classifiers) classes->OnProgress = nullptr;
+  if (workers > 1)
+    for (const auto& classes : own) Classes.BytesRead += classes->BytesRead;
+  return placed == sizes;
+}
+
+bool TDuplicateFinder::FindInBucket(size_t first, size_t end, const TCacheIndex& index,
+                                    bool useListing, TContentClasses& classes,
+                                    std::vector<TFoundGroup>* found) {
   const int64_t size = duplicateFilesLVItems[first]->Size;
   // The candidates: the files of this size as they are now, each file once.
   struct TCandidate {
@@ -292,7 +356,6 @@ bool TDuplicateFinder::FindInBucket(size_t first, size_t end, TCacheIndex& index
   // to differ.
   TJoined joined(count);
   bool cacheAnswers = false;
-  if (Cache && !index.Built) index.Build(*Cache);
   const bool cacheKnowsSome = Cache && (!index.Identical.empty() || !index.Loose.empty());
   if (cacheKnowsSome) {
     std::unordered_map<std::string_view, int> byPart;
@@ -337,14 +400,14 @@ bool TDuplicateFinder::FindInBucket(size_t first, size_t end, TCacheIndex& index
       TCandidate& root = candidates[static_cast<size_t>(r)];
       files.push_back({std::move(root.Name), root.State});
     }
-    std::vector<std::vector<int>> classes;
-    const bool classified = Classes.Classify(files, size, &classes);
+    std::vector<std::vector<int>> sameContents;
+    const bool classified = classes.Classify(files, size, &sameContents);
     for (size_t k = 0; k < roots.size(); ++k)
       candidates[static_cast<size_t>(roots[k])].Name = std::move(files[k].Path);
     if (!classified) return false;
-    for (const int f : Classes.Unreadable()) unreadable[static_cast<size_t>(roots[static_cast<size_t>(f)])] = true;
+    for (const int f : classes.Unreadable()) unreadable[static_cast<size_t>(roots[static_cast<size_t>(f)])] = true;
     std::vector<bool> inClass(roots.size(), false);
-    for (std::vector<int>& cls : classes) {
+    for (std::vector<int>& cls : sameContents) {
       for (int& f : cls) {
         inClass[static_cast<size_t>(f)] = true;
         f = roots[static_cast<size_t>(f)];
@@ -377,7 +440,7 @@ bool TDuplicateFinder::FindInBucket(size_t first, size_t end, TCacheIndex& index
               Cache->AddCompareCacheLine(name(contents[b]), name(contents[a]), FC_LOOSE_COPY,
                                        time(contents[b]), time(contents[a]));
     }
-    ProcessedFromDisk += Classes.ReadCount();
+    ProcessedFromDisk += classes.ReadCount();
     ProcessedFromCache += static_cast<int64_t>(count - roots.size());
   } else {
     ProcessedFromCache += static_cast<int64_t>(count);
@@ -404,14 +467,12 @@ bool TDuplicateFinder::FindInBucket(size_t first, size_t end, TCacheIndex& index
   std::sort(groups.begin(), groups.end());
 
   for (const std::vector<int>& g : groups) {
-    std::vector<TFileEntryDuplicates*> members;
-    std::vector<int64_t> sizesNow;
+    TFoundGroup& group = found->emplace_back();
     for (const int c : g) {
       const TCandidate& cand = candidates[static_cast<size_t>(c)];
-      members.push_back(duplicateFilesLVItems[cand.Position]);
-      sizesNow.push_back(cand.State.Size);
+      group.Members.push_back(duplicateFilesLVItems[cand.Position]);
+      group.SizesNow.push_back(cand.State.Size);
     }
-    AddGroupRows(members, sizesNow);
   }
   return true;
 }
