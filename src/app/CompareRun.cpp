@@ -126,6 +126,7 @@ int RunCompareFolders(TPlatform& platform, const TCompareFoldersOptions& options
   TContentComparer comparer(platform, control);
   TThreadCompareX compare(platform, control, comparer, cache.get());
   compare.UseListedTimes = true;
+  compare.Workers = options.Workers;
   compare.Init(all, left, right);
   compare.Execute();
 

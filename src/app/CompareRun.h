@@ -25,6 +25,7 @@ struct TCompareFoldersOptions {
   std::string Include = "*";  // every file
   std::string Exclude;
   std::string SettingsFolder;  // where the comparison cache lives
+  int Workers = 1;  // threads that compare pairs (TThreadCompareX::Workers)
   // The process ends right after the run (see LeaveToExit).
   bool ProcessEndsAfter = false;
 };

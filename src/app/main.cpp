@@ -122,6 +122,7 @@ int main(int argc, char** argv) {
     options.Left = Absolute(platform, options.Left);
     options.Right = Absolute(platform, options.Right);
     options.SettingsFolder = tarnfox::DetermineAppSettingsPath(platform, false);
+    options.Workers = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
     options.ProcessEndsAfter = true;
     return tarnfox::RunCompareFolders(platform, options, stdout, stderr);
   }

@@ -1,6 +1,8 @@
 #include "core/duplicates/DuplicateFinder.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <numeric>
@@ -20,12 +22,10 @@ namespace {
 // recorded nor looked up: their number grows with the square of the count.
 constexpr size_t kMostContentsRecordedApart = 8;
 
-std::string LooseKey(std::string_view a, std::string_view b) {
+// Two halves of a cache line in one order, whichever order the line has them in.
+std::pair<std::string_view, std::string_view> Unordered(std::string_view a, std::string_view b) {
   if (b < a) std::swap(a, b);
-  std::string key;
-  key.reserve(a.size() + b.size() + 1);
-  key.append(a).append("\n").append(b);  // halves hold no line break (it is escaped)
-  return key;
+  return {a, b};
 }
 
 // Union-find over the candidates of one size; a set's root is its lowest index.
@@ -49,20 +49,55 @@ struct TJoined {
 
 }  // namespace
 
-// What the comparison cache knows, indexed once per search by the halves of its lines.
+// What the comparison cache knows, indexed once per search by the halves of its lines: sorted
+// lists of pairs of halves, whose text is copied once into a few large blocks. A cache of tens of
+// thousands of lines otherwise costs a string, a node and a hash of each half to index and as
+// many to free again, a good part of a search that the cache answers.
 struct TDuplicateFinder::TCacheIndex {
-  bool Built = false;
-  std::unordered_map<std::string, std::vector<std::string>> Identical;
-  std::unordered_set<std::string> Loose;
+  using TPair = std::pair<std::string_view, std::string_view>;
+  std::vector<TPair> Identical;  // each line twice, both ways round, sorted
+  std::vector<TPair> Loose;      // each line once, as Unordered gives it, sorted
 
   void Build(TCompareCache& cache) {
-    Built = true;
     cache.ForEachPair(FC_IDENTICAL, [&](std::string_view a, std::string_view b) {
-      Identical[std::string(a)].emplace_back(b);
-      Identical[std::string(b)].emplace_back(a);
+      a = Keep(a);
+      b = Keep(b);
+      Identical.emplace_back(a, b);
+      Identical.emplace_back(b, a);
     });
-    cache.ForEachPair(FC_LOOSE_COPY,
-                      [&](std::string_view a, std::string_view b) { Loose.insert(LooseKey(a, b)); });
+    cache.ForEachPair(FC_LOOSE_COPY, [&](std::string_view a, std::string_view b) {
+      Loose.push_back(Unordered(Keep(a), Keep(b)));
+    });
+    std::sort(Identical.begin(), Identical.end());
+    std::sort(Loose.begin(), Loose.end());
+  }
+  bool Empty() const { return Identical.empty() && Loose.empty(); }
+  // Calls `onPartner` with every half recorded identical to `part`.
+  template <class F>
+  void ForEachIdentical(std::string_view part, F onPartner) const {
+    auto at = std::lower_bound(Identical.begin(), Identical.end(), TPair(part, {}));
+    for (; at != Identical.end() && at->first == part; ++at) onPartner(at->second);
+  }
+  bool KnownLoose(std::string_view a, std::string_view b) const {
+    return std::binary_search(Loose.begin(), Loose.end(), Unordered(a, b));
+  }
+
+ private:
+  std::vector<std::unique_ptr<char[]>> Blocks;
+  char* Free = nullptr;  // the unused end of the last block
+  size_t Left = 0;
+
+  std::string_view Keep(std::string_view text) {
+    if (text.size() > Left) {
+      Left = std::max(size_t{1} << 20, text.size());
+      Blocks.push_back(std::make_unique_for_overwrite<char[]>(Left));
+      Free = Blocks.back().get();
+    }
+    char* const at = Free;
+    if (!text.empty()) std::memcpy(at, text.data(), text.size());
+    Free += text.size();
+    Left -= text.size();
+    return {at, text.size()};
   }
 };
 
@@ -356,7 +391,7 @@ bool TDuplicateFinder::FindInBucket(size_t first, size_t end, const TCacheIndex&
   // to differ.
   TJoined joined(count);
   bool cacheAnswers = false;
-  const bool cacheKnowsSome = Cache && (!index.Identical.empty() || !index.Loose.empty());
+  const bool cacheKnowsSome = Cache && !index.Empty();
   if (cacheKnowsSome) {
     std::unordered_map<std::string_view, int> byPart;
     for (size_t c = 0; c < count; ++c) {
@@ -366,11 +401,10 @@ bool TDuplicateFinder::FindInBucket(size_t first, size_t end, const TCacheIndex&
     }
     if (!index.Identical.empty()) {
       for (size_t c = 0; c < count; ++c) {
-        const auto known = index.Identical.find(candidates[c].Part);
-        if (known == index.Identical.end()) continue;
-        for (const std::string& partner : known->second)
+        index.ForEachIdentical(candidates[c].Part, [&](std::string_view partner) {
           if (const auto p = byPart.find(partner); p != byPart.end())
             joined.Join(static_cast<int>(c), p->second);
+        });
       }
     }
   }
@@ -384,9 +418,8 @@ bool TDuplicateFinder::FindInBucket(size_t first, size_t end, const TCacheIndex&
     cacheAnswers = true;
     for (size_t a = 0; a < roots.size() && cacheAnswers; ++a)
       for (size_t b = a + 1; b < roots.size() && cacheAnswers; ++b)
-        cacheAnswers = index.Loose.contains(
-            LooseKey(candidates[static_cast<size_t>(roots[a])].Part,
-                     candidates[static_cast<size_t>(roots[b])].Part));
+        cacheAnswers = index.KnownLoose(candidates[static_cast<size_t>(roots[a])].Part,
+                                        candidates[static_cast<size_t>(roots[b])].Part);
   }
 
   // Sets of roots with equal contents; a root that could not be read leaves its set.
@@ -435,8 +468,8 @@ bool TDuplicateFinder::FindInBucket(size_t first, size_t end, const TCacheIndex&
         for (size_t a = 0; a < contents.size(); ++a)
           for (size_t b = a + 1; b < contents.size(); ++b)
             if (!cacheKnowsSome ||
-                !index.Loose.contains(LooseKey(candidates[static_cast<size_t>(contents[a])].Part,
-                                               candidates[static_cast<size_t>(contents[b])].Part)))
+                !index.KnownLoose(candidates[static_cast<size_t>(contents[a])].Part,
+                                  candidates[static_cast<size_t>(contents[b])].Part))
               Cache->AddCompareCacheLine(name(contents[b]), name(contents[a]), FC_LOOSE_COPY,
                                        time(contents[b]), time(contents[a]));
     }
