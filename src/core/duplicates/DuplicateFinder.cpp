@@ -4,11 +4,10 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <numeric>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "core/compare/FileListScanner.h"
 #include "core/support/Compare.h"
@@ -314,7 +313,8 @@ bool TDuplicateFinder::FindInSizes(const TCacheIndex& index, bool useListing) {
                                std::to_string(n));
       std::vector<TFoundGroup> groups;
       bool finished = !Control.WaitWhilePaused();
-      if (finished && duplicateFilesLVItems[first]->Size != 0)
+      // A file alone in its size has no copy: nothing to look at.
+      if (finished && end - first >= 2 && duplicateFilesLVItems[first]->Size != 0)
         finished = FindInBucket(first, end, index, useListing, classes, &groups);
       if (!finished) stop = true;
       std::lock_guard<std::mutex> lock(rowsMutex);
