@@ -106,9 +106,9 @@ int RunCompareFolders(TPlatform& platform, const TCompareFoldersOptions& options
   const std::string right = ForceTrailingBackslash(options.Right);
 
   // The cache is read while the left folder is listed: neither needs the other.
-  TCompareCache cache(platform, options.SettingsFolder);
+  auto cache = std::make_unique<TCompareCache>(platform, options.SettingsFolder);
   TStatus loaded;
-  std::thread loader([&cache, &loaded] { loaded = cache.EnsureLoaded(); });
+  std::thread loader([&cache, &loaded] { loaded = cache->EnsureLoaded(); });
 
   TScanControl control;
   TThreadScanX scan(platform, control);
@@ -117,27 +117,32 @@ int RunCompareFolders(TPlatform& platform, const TCompareFoldersOptions& options
   scan.Execute();
   loader.join();
   if (!loaded.ok()) std::fprintf(err, "tarnfox: %s\n", loaded.Message().c_str());
-  TObjectListX<TFileEntryCompare> entries;
-  AppendCompareEntries(*scan.tempFilesAr, &entries);
+  auto entries = std::make_unique<TObjectListX<TFileEntryCompare>>();
+  AppendCompareEntries(*scan.tempFilesAr, entries.get());
+  LeaveToExit(scan.tempFilesAr, options.ProcessEndsAfter);
 
   std::vector<TFileEntryCompare*> all;
-  for (const auto& entry : entries) all.push_back(entry.get());
+  for (const auto& entry : *entries) all.push_back(entry.get());
   TContentComparer comparer(platform, control);
-  TThreadCompareX compare(platform, control, comparer, &cache);
+  TThreadCompareX compare(platform, control, comparer, cache.get());
   compare.UseListedTimes = true;
+  compare.Workers = options.Workers;
   compare.Init(all, left, right);
   compare.Execute();
 
   bool allIdentical = true;
+  std::string line;
   for (const TFileEntryCompare* entry : all) {
     const TFileCompareResult status = entry->Status();
     if (status != FC_IDENTICAL) allIdentical = false;
-    const std::string line = CompareStatusToString(status) + '\t' +
-                             EscapeListedName(RelativeFileName(*entry, left)) + '\n';
+    line.assign(CompareStatusToString(status)).append(1, '\t');
+    line.append(EscapeListedName(RelativeFileName(*entry, left))).append(1, '\n');
     std::fwrite(line.data(), 1, line.size(), out);
   }
-  if (TStatus s = cache.SaveCompareCache(); !s.ok())
+  if (TStatus s = cache->SaveCompareCache(); !s.ok())
     std::fprintf(err, "tarnfox: the comparison cache was not saved: %s\n", s.Message().c_str());
+  LeaveToExit(cache, options.ProcessEndsAfter);
+  LeaveToExit(entries, options.ProcessEndsAfter);
   return allIdentical ? 0 : 1;
 }
 

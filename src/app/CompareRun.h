@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,18 @@ struct TCompareFoldersOptions {
   std::string Include = "*";  // every file
   std::string Exclude;
   std::string SettingsFolder;  // where the comparison cache lives
+  int Workers = 1;  // threads that compare pairs (TThreadCompareX::Workers)
+  // The process ends right after the run (see LeaveToExit).
+  bool ProcessEndsAfter = false;
 };
+
+// Gives up `owned` without freeing it when `processEndsAfter`: the system takes a process's
+// memory back at once, where freeing tens of thousands of entries one by one costs a good part of
+// a run answered from the comparison cache.
+template <class T>
+void LeaveToExit(std::unique_ptr<T>& owned, bool processEndsAfter) {
+  if (processEndsAfter) (void)owned.release();
+}
 
 // An option of a headless run, given as "--NAME VALUE" or "--NAME=VALUE".
 struct THeadlessOption {

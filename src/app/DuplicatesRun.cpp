@@ -66,17 +66,19 @@ int RunFindDuplicates(TPlatform& platform, const TFindDuplicatesOptions& options
   collect.Exclude = options.Exclude;
   collect.MinSize = options.MinSize;
 
-  TCompareCache cache(platform, options.SettingsFolder);
-  if (TStatus s = cache.EnsureLoaded(); !s.ok())
-    std::fprintf(err, "tarnfox: %s\n", s.Message().c_str());
+  // The cache is read while the folders are listed; the search waits for it, the listing not.
+  auto cache = std::make_unique<TCompareCache>(platform, options.SettingsFolder);
+  TStatus loaded;
+  std::thread loader([&cache, &loaded] { loaded = cache->EnsureLoaded(); });
   TScanControl control;
   TRecordingUserInterface ui;
-  TDuplicateFinder finder(platform, control, ui, &cache);
+  auto finder = std::make_unique<TDuplicateFinder>(platform, control, ui, cache.get());
+  finder->Workers = options.Workers;
 
   std::atomic<bool> working{true};
   std::thread worker([&] {
     TRunningFlagGuard guard{working};
-    if (finder.CollectFiles(collect)) finder.FindDuplicates();
+    if (finder->CollectFiles(collect)) finder->FindDuplicates();
   });
   // The page's status line, rewritten in place as the unattended scan does its own.
   bool shown = false;
@@ -89,13 +91,17 @@ int RunFindDuplicates(TPlatform& platform, const TFindDuplicatesOptions& options
   }
   if (shown) std::fputs("\r\033[K", err);
   worker.join();
+  loader.join();
 
+  if (!loaded.ok()) std::fprintf(err, "tarnfox: %s\n", loaded.Message().c_str());
   for (const std::string& line : ui.TakeMessages()) std::fprintf(err, "tarnfox: %s\n", line.c_str());
   for (const std::string& line : ui.TakeErrorLines())
     std::fprintf(err, "tarnfox: %s\n", line.c_str());
-  PrintGroups(finder, out);
-  if (TStatus s = cache.SaveCompareCache(); !s.ok())
+  PrintGroups(*finder, out);
+  if (TStatus s = cache->SaveCompareCache(); !s.ok())
     std::fprintf(err, "tarnfox: the comparison cache was not saved: %s\n", s.Message().c_str());
+  LeaveToExit(finder, options.ProcessEndsAfter);
+  LeaveToExit(cache, options.ProcessEndsAfter);
   return 0;
 }
 

@@ -18,6 +18,10 @@ struct TFindDuplicatesOptions {
   std::string Exclude;
   std::string SettingsFolder;  // where the comparison cache lives
   bool ShowProgress = false;   // a status line on `err`, rewritten in place
+  int Workers = 1;             // threads that read files (TDuplicateFinder::Workers)
+  // The process ends right after the run: its entries and the cache are left to the system
+  // (LeaveToExit) instead of being freed one by one.
+  bool ProcessEndsAfter = false;
 };
 
 // Parses "FOLDER... [--min-size BYTES] [--include MASK] [--exclude MASK]" (also OPTION=VALUE).

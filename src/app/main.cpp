@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/CommandLine.h"
@@ -120,6 +122,8 @@ int main(int argc, char** argv) {
     options.Left = Absolute(platform, options.Left);
     options.Right = Absolute(platform, options.Right);
     options.SettingsFolder = tarnfox::DetermineAppSettingsPath(platform, false);
+    options.Workers = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    options.ProcessEndsAfter = true;
     return tarnfox::RunCompareFolders(platform, options, stdout, stderr);
   }
   if (!args.empty() && args[0] == "--find-duplicates") {
@@ -134,6 +138,8 @@ int main(int argc, char** argv) {
     for (std::string& folder : options.Folders) folder = Absolute(platform, folder);
     options.SettingsFolder = tarnfox::DetermineAppSettingsPath(platform, false);
     options.ShowProgress = platform.StandardErrorIsTerminal();
+    options.Workers = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    options.ProcessEndsAfter = true;
     return tarnfox::RunFindDuplicates(platform, options, stdout, stderr);
   }
   for (const std::string& a : args) {

@@ -1,6 +1,8 @@
 #include "core/compare/DirectoryCompare.h"
 
 #include <exception>
+#include <functional>
+#include <thread>
 
 #include "core/fileops/Deletion.h"
 #include "core/support/FileNames.h"
@@ -85,53 +87,88 @@ void TThreadCompareX::Init(std::vector<TFileEntryCompare*> AfileIdxToCompareAr,
 void TThreadCompareX::Execute() {
   CacheHits = 0;
   ContentsRead = 0;
-  RightFolderOf.clear();
-  RightFolder.reset();
-  const std::string count = IntToStrN(fileIdxToCompareAr.size());
-  for (size_t i = 0; i < fileIdxToCompareAr.size(); ++i) {
+  CountText = IntToStrN(fileIdxToCompareAr.size());
+  if (Workers > 1 && fileIdxToCompareAr.size() > 1) {
+    CompareOnWorkers(Workers);
+  } else {
+    TWorker worker{Comparer, {}, {}};
+    (void)CompareEntries(worker, 0, fileIdxToCompareAr.size());
+  }
+}
+
+void TThreadCompareX::CompareOnWorkers(int workers) {
+  // The entries come folder by folder; a worker takes a folder's run of them at a time, so
+  // that each right folder is still opened once.
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < fileIdxToCompareAr.size(); ++i)
+    if (i == 0 || fileIdxToCompareAr[i]->Path != fileIdxToCompareAr[i - 1]->Path)
+      starts.push_back(i);
+  starts.push_back(fileIdxToCompareAr.size());
+  std::atomic<size_t> next{0};
+  std::atomic<bool> stopped{false};
+  auto work = [&](TContentComparer& comparer) {
+    TWorker worker{comparer, {}, {}};
+    for (size_t k = next++; k + 1 < starts.size() && !stopped; k = next++)
+      if (!CompareEntries(worker, starts[k], starts[k + 1])) stopped = true;
+  };
+  std::vector<std::unique_ptr<TContentComparer>> comparers;
+  std::vector<std::thread> threads;
+  for (int w = 1; w < workers; ++w) {
+    comparers.push_back(std::make_unique<TContentComparer>(Platform, Control));
+    comparers.back()->ChunkSize = Comparer.ChunkSize;
+    threads.emplace_back(work, std::ref(*comparers.back()));
+  }
+  work(Comparer);
+  for (std::thread& thread : threads) thread.join();
+}
+
+bool TThreadCompareX::CompareEntries(TWorker& worker, size_t first, size_t end) {
+  for (size_t i = first; i < end; ++i) {
     TFileEntryCompare* entry = fileIdxToCompareAr[i];
     fileCurrent = entry;
-    Control.SetThreadStatusA("Comparing file " + IntToStrN(i + 1) + " of " + count + ": " +
+    Control.SetThreadStatusA("Comparing file " + IntToStrN(i + 1) + " of " + CountText + ": " +
                              entry->FileName);
-    if (Control.StopRequested()) break;
+    if (Control.StopRequested()) return false;
     entry->SetStatus(FC_EMPTY);
     TFileCompareResult result;
     try {
-      result = CompareEntry(*entry);
+      result = CompareEntry(worker, *entry);
     } catch (const std::exception&) {
       result = FC_ACCESS_VIOLATION;
     }
     entry->SetStatus(result);
   }
-  RightFolder.reset();
+  return true;
 }
 
-TStatus TThreadCompareX::GetRightFileState(const TFileEntryCompare& entry,
+TStatus TThreadCompareX::GetRightFileState(TWorker& worker, const TFileEntryCompare& entry,
                                            const std::string& right, TFileState* state) {
   // The entries come folder by folder: each right folder is opened once, and its files are
   // looked at through it rather than each by its whole path.
-  if (entry.Path != RightFolderOf) {
-    RightFolderOf = entry.Path;
-    RightFolder.reset();
+  if (entry.Path != worker.RightFolderOf) {
+    worker.RightFolderOf = entry.Path;
+    worker.RightFolder.reset();
     const std::string folder = right.substr(0, right.size() - entry.FileName.size());
-    (void)Platform.OpenFolder(nullptr, folder, folder, &RightFolder);
+    (void)Platform.OpenFolder(nullptr, folder, folder, &worker.RightFolder);
   }
-  if (!RightFolder) return Platform.GetFileState(right, state);
-  return Platform.GetFileStateIn(*RightFolder, entry.FileName, state);
+  if (!worker.RightFolder) return Platform.GetFileState(right, state);
+  return Platform.GetFileStateIn(*worker.RightFolder, entry.FileName, state);
 }
 
-TFileCompareResult TThreadCompareX::CompareEntry(const TFileEntryCompare& entry) {
+TFileCompareResult TThreadCompareX::CompareEntry(TWorker& worker, const TFileEntryCompare& entry) {
   const std::string right = RightFileName(entry, scanned_directory_LEFT, scanned_directory_RIGHT);
   if (right.empty()) return FC_ACCESS_VIOLATION;
   // One look at the right file answers existence, length and time, which is most of the work
   // of a pair the cache knows.
   TFileState state;
-  if (!GetRightFileState(entry, right, &state).ok() || state.IsDirectory) return FC_RIGHT_MISSING;
+  if (!GetRightFileState(worker, entry, right, &state).ok() || state.IsDirectory)
+    return FC_RIGHT_MISSING;
   if (state.Size != entry.Size) return FC_SIZE_DIFFERENT;
-  return CompareWithCache(entry, right, state.LastWriteTime);
+  return CompareWithCache(worker, entry, right, state.LastWriteTime);
 }
 
-TFileCompareResult TThreadCompareX::CompareWithCache(const TFileEntryCompare& entry,
+TFileCompareResult TThreadCompareX::CompareWithCache(TWorker& worker,
+                                                     const TFileEntryCompare& entry,
                                                      const std::string& right,
                                                      const TCacheTime& rightTime) {
   const std::string left = entry.FullFileName();
@@ -149,7 +186,7 @@ TFileCompareResult TThreadCompareX::CompareWithCache(const TFileEntryCompare& en
   ++ContentsRead;
   std::string total;
   TComparedStates states;
-  TFileCompareResult result = Comparer.CompareContents(
+  TFileCompareResult result = worker.Comparer.CompareContents(
       left, right,
       [&](int64_t done, int64_t size) {
         if (total.empty()) total = Megabytes(size) + " Mb";

@@ -86,24 +86,37 @@ class TThreadCompareX {
   // is not answered from the cache.
   bool UseListedTimes = false;
 
+  // How many threads compare pairs. Each takes the next left folder's entries; the outcomes
+  // are the same as from one. Every platform call of a comparison must then be safe from
+  // several threads at once.
+  int Workers = 1;
+
   // How many pairs were answered by the cache and how many were read; read after the join.
-  int CacheHits = 0;
-  int ContentsRead = 0;
+  std::atomic<int> CacheHits{0};
+  std::atomic<int> ContentsRead{0};
 
  private:
-  TFileCompareResult CompareEntry(const TFileEntryCompare& entry);
-  TStatus GetRightFileState(const TFileEntryCompare& entry, const std::string& right,
-                            TFileState* state);
-  TFileCompareResult CompareWithCache(const TFileEntryCompare& entry, const std::string& right,
-                                      const TCacheTime& rightTime);
+  // What one worker keeps from one entry to the next.
+  struct TWorker {
+    TContentComparer& Comparer;
+    // The right folder of the left folder RightFolderOf, open while its entries are compared.
+    std::string RightFolderOf;
+    std::unique_ptr<TOpenFolder> RightFolder;
+  };
+  // Compares the entries [first, end); false when stopped.
+  bool CompareEntries(TWorker& worker, size_t first, size_t end);
+  void CompareOnWorkers(int workers);
+  TFileCompareResult CompareEntry(TWorker& worker, const TFileEntryCompare& entry);
+  TStatus GetRightFileState(TWorker& worker, const TFileEntryCompare& entry,
+                            const std::string& right, TFileState* state);
+  TFileCompareResult CompareWithCache(TWorker& worker, const TFileEntryCompare& entry,
+                                      const std::string& right, const TCacheTime& rightTime);
 
   TPlatform& Platform;
   TScanControl& Control;
   TContentComparer& Comparer;
   TCompareCache* Cache;
-  // The right folder of the left folder RightFolderOf, open while its entries are compared.
-  std::string RightFolderOf;
-  std::unique_ptr<TOpenFolder> RightFolder;
+  std::string CountText;  // of the entries, for the status line
 };
 
 // Whether two paths name the same folder (or file), by identity rather than by text: a link,

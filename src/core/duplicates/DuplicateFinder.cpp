@@ -1,10 +1,13 @@
 #include "core/duplicates/DuplicateFinder.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
 #include <numeric>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "core/compare/FileListScanner.h"
 #include "core/support/Compare.h"
@@ -18,12 +21,10 @@ namespace {
 // recorded nor looked up: their number grows with the square of the count.
 constexpr size_t kMostContentsRecordedApart = 8;
 
-std::string LooseKey(std::string_view a, std::string_view b) {
+// Two halves of a cache line in one order, whichever order the line has them in.
+std::pair<std::string_view, std::string_view> Unordered(std::string_view a, std::string_view b) {
   if (b < a) std::swap(a, b);
-  std::string key;
-  key.reserve(a.size() + b.size() + 1);
-  key.append(a).append("\n").append(b);  // halves hold no line break (it is escaped)
-  return key;
+  return {a, b};
 }
 
 // Union-find over the candidates of one size; a set's root is its lowest index.
@@ -47,20 +48,55 @@ struct TJoined {
 
 }  // namespace
 
-// What the comparison cache knows, indexed once per search by the halves of its lines.
+// What the comparison cache knows, indexed once per search by the halves of its lines: sorted
+// lists of pairs of halves, whose text is copied once into a few large blocks. A cache of tens of
+// thousands of lines otherwise costs a string, a node and a hash of each half to index and as
+// many to free again, a good part of a search that the cache answers.
 struct TDuplicateFinder::TCacheIndex {
-  bool Built = false;
-  std::unordered_map<std::string, std::vector<std::string>> Identical;
-  std::unordered_set<std::string> Loose;
+  using TPair = std::pair<std::string_view, std::string_view>;
+  std::vector<TPair> Identical;  // each line twice, both ways round, sorted
+  std::vector<TPair> Loose;      // each line once, as Unordered gives it, sorted
 
   void Build(TCompareCache& cache) {
-    Built = true;
     cache.ForEachPair(FC_IDENTICAL, [&](std::string_view a, std::string_view b) {
-      Identical[std::string(a)].emplace_back(b);
-      Identical[std::string(b)].emplace_back(a);
+      a = Keep(a);
+      b = Keep(b);
+      Identical.emplace_back(a, b);
+      Identical.emplace_back(b, a);
     });
-    cache.ForEachPair(FC_LOOSE_COPY,
-                      [&](std::string_view a, std::string_view b) { Loose.insert(LooseKey(a, b)); });
+    cache.ForEachPair(FC_LOOSE_COPY, [&](std::string_view a, std::string_view b) {
+      Loose.push_back(Unordered(Keep(a), Keep(b)));
+    });
+    std::sort(Identical.begin(), Identical.end());
+    std::sort(Loose.begin(), Loose.end());
+  }
+  bool Empty() const { return Identical.empty() && Loose.empty(); }
+  // Calls `onPartner` with every half recorded identical to `part`.
+  template <class F>
+  void ForEachIdentical(std::string_view part, F onPartner) const {
+    auto at = std::lower_bound(Identical.begin(), Identical.end(), TPair(part, {}));
+    for (; at != Identical.end() && at->first == part; ++at) onPartner(at->second);
+  }
+  bool KnownLoose(std::string_view a, std::string_view b) const {
+    return std::binary_search(Loose.begin(), Loose.end(), Unordered(a, b));
+  }
+
+ private:
+  std::vector<std::unique_ptr<char[]>> Blocks;
+  char* Free = nullptr;  // the unused end of the last block
+  size_t Left = 0;
+
+  std::string_view Keep(std::string_view text) {
+    if (text.size() > Left) {
+      Left = std::max(size_t{1} << 20, text.size());
+      Blocks.push_back(std::make_unique_for_overwrite<char[]>(Left));
+      Free = Blocks.back().get();
+    }
+    char* const at = Free;
+    if (!text.empty()) std::memcpy(at, text.data(), text.size());
+    Free += text.size();
+    Left -= text.size();
+    return {at, text.size()};
   }
 };
 
@@ -213,26 +249,9 @@ bool TDuplicateFinder::FindDuplicates() {
   // Files change: what the listing saw stands in for asking again only right after it.
   const bool useListing = ListingFresh;
   ListingFresh = false;
-  const int64_t bytesBefore = Classes.BytesRead;
-  Classes.OnProgress = [&](int64_t bytes) { BytesRead = bytes - bytesBefore; };
   TCacheIndex index;
-  const size_t n = duplicateFilesLVItems.size();
-  bool cancelled = false;
-  for (size_t first = 0; first < n && !cancelled;) {
-    const int64_t size = duplicateFilesLVItems[first]->Size;
-    size_t end = first + 1;
-    while (end < n && duplicateFilesLVItems[end]->Size == size) ++end;
-    Control.SetThreadStatusA("Processing file " + std::to_string(first + 1) + " of " +
-                             std::to_string(n));
-    if (Control.WaitWhilePaused()) {
-      cancelled = true;
-    } else if (size != 0) {
-      cancelled = !FindInBucket(first, end, index, useListing);
-    }
-    if (OnProgress) OnProgress(static_cast<int>(end), static_cast<int>(n));
-    first = end;
-  }
-  Classes.OnProgress = nullptr;
+  if (Cache) index.Build(*Cache);
+  const bool cancelled = !FindInSizes(index, useListing);
   SummaryCaption = DuplicatesSummary(static_cast<int64_t>(LvItems.size()) - UniqueFiles, TotalSize,
                                      UniqueFiles, UniqueSize);
   Control.SetThreadStatusA("");
@@ -242,8 +261,88 @@ bool TDuplicateFinder::FindDuplicates() {
   return true;
 }
 
-bool TDuplicateFinder::FindInBucket(size_t first, size_t end, TCacheIndex& index,
-                                    bool useListing) {
+// The groups of one size, held until every size before it has put its groups into the rows.
+struct TDuplicateFinder::TSizeGroups {
+  std::vector<TFoundGroup> Groups;
+  bool Ready = false;
+  bool Finished = false;  // not cancelled
+};
+
+bool TDuplicateFinder::FindInSizes(const TCacheIndex& index, bool useListing) {
+  const size_t n = duplicateFilesLVItems.size();
+  std::vector<size_t> starts;  // of each size's run of entries, then n
+  for (size_t i = 0; i < n; ++i)
+    if (i == 0 || duplicateFilesLVItems[i]->Size != duplicateFilesLVItems[i - 1]->Size)
+      starts.push_back(i);
+  starts.push_back(n);
+  const size_t sizes = starts.size() - 1;
+
+  // Every worker reads with its own classifier, within its share of the descriptors and of the
+  // memory; a budget too small to share is not shared.
+  const int workers =
+      std::clamp(Workers, 1, std::max(1, Classes.MaxOpenFiles / kLeastDescriptorsPerWorker));
+  std::vector<std::unique_ptr<TContentClasses>> own;
+  std::vector<TContentClasses*> classifiers{&Classes};
+  if (workers > 1) {
+    classifiers.clear();
+    for (int w = 0; w < workers; ++w) {
+      own.push_back(std::make_unique<TContentClasses>(Platform, Control));
+      own.back()->MaxOpenFiles = Classes.MaxOpenFiles / workers;
+      own.back()->MemoryBudget = Classes.MemoryBudget / static_cast<size_t>(workers);
+      classifiers.push_back(own.back().get());
+    }
+  }
+  for (TContentClasses* classes : classifiers) {
+    classes->OnProgress = [this, last = classes->BytesRead](int64_t bytes) mutable {
+      BytesRead += bytes - last;
+      last = bytes;
+    };
+  }
+
+  std::vector<TSizeGroups> found(sizes);
+  std::atomic<size_t> next{0};
+  std::atomic<bool> stop{false};
+  std::mutex rowsMutex;
+  size_t placed = 0;  // sizes whose groups are in the rows, in order
+  auto work = [&](TContentClasses& classes) {
+    for (;;) {
+      const size_t k = next++;
+      if (k >= sizes || stop) return;
+      const size_t first = starts[k], end = starts[k + 1];
+      Control.SetThreadStatusA("Processing file " + std::to_string(first + 1) + " of " +
+                               std::to_string(n));
+      std::vector<TFoundGroup> groups;
+      bool finished = !Control.WaitWhilePaused();
+      // A file alone in its size has no copy: nothing to look at.
+      if (finished && end - first >= 2 && duplicateFilesLVItems[first]->Size != 0)
+        finished = FindInBucket(first, end, index, useListing, classes, &groups);
+      if (!finished) stop = true;
+      std::lock_guard<std::mutex> lock(rowsMutex);
+      found[k] = {std::move(groups), true, finished};
+      // Groups are numbered and placed in the order of their sizes, whichever worker ends first.
+      while (placed < sizes && found[placed].Ready && found[placed].Finished) {
+        for (const TFoundGroup& group : found[placed].Groups)
+          AddGroupRows(group.Members, group.SizesNow);
+        found[placed] = {};
+        ++placed;
+        if (OnProgress) OnProgress(static_cast<int>(starts[placed]), static_cast<int>(n));
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  for (size_t w = 1; w < classifiers.size(); ++w)
+    threads.emplace_back([&work, classes = classifiers[w]] { work(*classes); });
+  work(*classifiers[0]);
+  for (std::thread& thread : threads) thread.join();
+  for (TContentClasses* classes : classifiers) classes->OnProgress = nullptr;
+  if (workers > 1)
+    for (const auto& classes : own) Classes.BytesRead += classes->BytesRead;
+  return placed == sizes;
+}
+
+bool TDuplicateFinder::FindInBucket(size_t first, size_t end, const TCacheIndex& index,
+                                    bool useListing, TContentClasses& classes,
+                                    std::vector<TFoundGroup>* found) {
   const int64_t size = duplicateFilesLVItems[first]->Size;
   // The candidates: the files of this size as they are now, each file once.
   struct TCandidate {
@@ -292,8 +391,7 @@ bool TDuplicateFinder::FindInBucket(size_t first, size_t end, TCacheIndex& index
   // to differ.
   TJoined joined(count);
   bool cacheAnswers = false;
-  if (Cache && !index.Built) index.Build(*Cache);
-  const bool cacheKnowsSome = Cache && (!index.Identical.empty() || !index.Loose.empty());
+  const bool cacheKnowsSome = Cache && !index.Empty();
   if (cacheKnowsSome) {
     std::unordered_map<std::string_view, int> byPart;
     for (size_t c = 0; c < count; ++c) {
@@ -303,11 +401,10 @@ bool TDuplicateFinder::FindInBucket(size_t first, size_t end, TCacheIndex& index
     }
     if (!index.Identical.empty()) {
       for (size_t c = 0; c < count; ++c) {
-        const auto known = index.Identical.find(candidates[c].Part);
-        if (known == index.Identical.end()) continue;
-        for (const std::string& partner : known->second)
+        index.ForEachIdentical(candidates[c].Part, [&](std::string_view partner) {
           if (const auto p = byPart.find(partner); p != byPart.end())
             joined.Join(static_cast<int>(c), p->second);
+        });
       }
     }
   }
@@ -321,9 +418,8 @@ bool TDuplicateFinder::FindInBucket(size_t first, size_t end, TCacheIndex& index
     cacheAnswers = true;
     for (size_t a = 0; a < roots.size() && cacheAnswers; ++a)
       for (size_t b = a + 1; b < roots.size() && cacheAnswers; ++b)
-        cacheAnswers = index.Loose.contains(
-            LooseKey(candidates[static_cast<size_t>(roots[a])].Part,
-                     candidates[static_cast<size_t>(roots[b])].Part));
+        cacheAnswers = index.KnownLoose(candidates[static_cast<size_t>(roots[a])].Part,
+                                        candidates[static_cast<size_t>(roots[b])].Part);
   }
 
   // Sets of roots with equal contents; a root that could not be read leaves its set.
@@ -337,14 +433,14 @@ bool TDuplicateFinder::FindInBucket(size_t first, size_t end, TCacheIndex& index
       TCandidate& root = candidates[static_cast<size_t>(r)];
       files.push_back({std::move(root.Name), root.State});
     }
-    std::vector<std::vector<int>> classes;
-    const bool classified = Classes.Classify(files, size, &classes);
+    std::vector<std::vector<int>> sameContents;
+    const bool classified = classes.Classify(files, size, &sameContents);
     for (size_t k = 0; k < roots.size(); ++k)
       candidates[static_cast<size_t>(roots[k])].Name = std::move(files[k].Path);
     if (!classified) return false;
-    for (const int f : Classes.Unreadable()) unreadable[static_cast<size_t>(roots[static_cast<size_t>(f)])] = true;
+    for (const int f : classes.Unreadable()) unreadable[static_cast<size_t>(roots[static_cast<size_t>(f)])] = true;
     std::vector<bool> inClass(roots.size(), false);
-    for (std::vector<int>& cls : classes) {
+    for (std::vector<int>& cls : sameContents) {
       for (int& f : cls) {
         inClass[static_cast<size_t>(f)] = true;
         f = roots[static_cast<size_t>(f)];
@@ -372,12 +468,12 @@ bool TDuplicateFinder::FindInBucket(size_t first, size_t end, TCacheIndex& index
         for (size_t a = 0; a < contents.size(); ++a)
           for (size_t b = a + 1; b < contents.size(); ++b)
             if (!cacheKnowsSome ||
-                !index.Loose.contains(LooseKey(candidates[static_cast<size_t>(contents[a])].Part,
-                                               candidates[static_cast<size_t>(contents[b])].Part)))
+                !index.KnownLoose(candidates[static_cast<size_t>(contents[a])].Part,
+                                  candidates[static_cast<size_t>(contents[b])].Part))
               Cache->AddCompareCacheLine(name(contents[b]), name(contents[a]), FC_LOOSE_COPY,
                                        time(contents[b]), time(contents[a]));
     }
-    ProcessedFromDisk += Classes.ReadCount();
+    ProcessedFromDisk += classes.ReadCount();
     ProcessedFromCache += static_cast<int64_t>(count - roots.size());
   } else {
     ProcessedFromCache += static_cast<int64_t>(count);
@@ -404,14 +500,12 @@ bool TDuplicateFinder::FindInBucket(size_t first, size_t end, TCacheIndex& index
   std::sort(groups.begin(), groups.end());
 
   for (const std::vector<int>& g : groups) {
-    std::vector<TFileEntryDuplicates*> members;
-    std::vector<int64_t> sizesNow;
+    TFoundGroup& group = found->emplace_back();
     for (const int c : g) {
       const TCandidate& cand = candidates[static_cast<size_t>(c)];
-      members.push_back(duplicateFilesLVItems[cand.Position]);
-      sizesNow.push_back(cand.State.Size);
+      group.Members.push_back(duplicateFilesLVItems[cand.Position]);
+      group.SizesNow.push_back(cand.State.Size);
     }
-    AddGroupRows(members, sizesNow);
   }
   return true;
 }

@@ -107,11 +107,31 @@ class TDuplicateFinder {
   // Called on the working thread after every size; `done` counts the sorted entries passed.
   std::function<void(int done, int total)> OnProgress;
 
+  // The descriptor and memory budgets of a whole search (a search on several workers splits
+  // them), and the bytes read over every search.
   TContentClasses& Classifier() { return Classes; }
+
+  // How many threads a search reads files on. Sizes are independent, so each worker takes the
+  // next size; the groups, their ids and the rows come out as from one worker. Every call that
+  // a search makes of the platform must then be safe from several threads at once.
+  int Workers = 1;
 
  private:
   struct TCacheIndex;
-  bool FindInBucket(size_t first, size_t end, TCacheIndex& index, bool useListing);
+  struct TSizeGroups;
+  struct TFoundGroup {
+    std::vector<TFileEntryDuplicates*> Members;
+    std::vector<int64_t> SizesNow;
+  };
+  // A worker needs this many descriptors at least; a smaller budget keeps one worker.
+  static constexpr int kLeastDescriptorsPerWorker = 16;
+
+  // Runs FindInBucket on every size, on the workers; false when cancelled (the sizes before the
+  // one cancelled have their groups in the rows).
+  bool FindInSizes(const TCacheIndex& index, bool useListing);
+  // The groups of the files [first, end) of one size, in the order of their first members.
+  bool FindInBucket(size_t first, size_t end, const TCacheIndex& index, bool useListing,
+                    TContentClasses& classes, std::vector<TFoundGroup>* found);
   void AddGroupRows(const std::vector<TFileEntryDuplicates*>& members,
                     const std::vector<int64_t>& sizesNow);
   // The file's size on the disk now; 0 when it cannot be read.

@@ -94,11 +94,12 @@ TFileCompareResult TContentComparer::CompareOpened(TReadableFile& f1, TReadableF
                                                    int64_t size1, const TProgress& onBlock) {
   if (size1 < 0) return FC_SIZE_DIFFERENT;
   if (size1 == 0) return FC_IDENTICAL;
-  if (!BufferA) {
-    BufferA = std::make_unique<unsigned char[]>(kComparisonBlockSize);
-    BufferB = std::make_unique<unsigned char[]>(kComparisonBlockSize);
+  const size_t chunk = std::clamp<size_t>(ChunkSize, 1, kComparisonBlockSize);
+  if (BufferSize < chunk) {
+    BufferA = std::make_unique_for_overwrite<unsigned char[]>(chunk);
+    BufferB = std::make_unique_for_overwrite<unsigned char[]>(chunk);
+    BufferSize = chunk;
   }
-  const size_t chunk = ChunkSize;
 
   int64_t totalBytesRead = 0;
   for (;;) {
@@ -110,18 +111,17 @@ TFileCompareResult TContentComparer::CompareOpened(TReadableFile& f1, TReadableF
     while (count < kComparisonBlockSize && !ended) {
       const size_t want = std::min(chunk, kComparisonBlockSize - count);
       size_t a = 0, b = 0;
-      if (TStatus s = ReadFull(f1, BufferA.get() + count, want, &a); !s.ok()) {
+      if (TStatus s = ReadFull(f1, BufferA.get(), want, &a); !s.ok()) {
         Failure = std::move(s);
         return FC_ACCESS_VIOLATION;
       }
-      if (TStatus s = ReadFull(f2, BufferB.get() + count, want, &b); !s.ok()) {
+      if (TStatus s = ReadFull(f2, BufferB.get(), want, &b); !s.ok()) {
         Failure = std::move(s);
         return FC_ACCESS_VIOLATION;
       }
       // The blocks' counts differ: that outranks a difference in their bytes.
       if (a != b) return FC_SIZE_DIFFERENT;
-      if (!differ && !CompareArrays(BufferA.get() + count, BufferB.get() + count, a))
-        differ = true;
+      if (!differ && !CompareArrays(BufferA.get(), BufferB.get(), a)) differ = true;
       count += a;
       ended = a < want;  // ReadFull has met the end of both files
     }

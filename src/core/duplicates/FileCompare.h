@@ -56,10 +56,10 @@ struct TComparedStates {
   bool Unchanged() const;
 };
 
-// Compares the contents of file pairs. Each comparer owns the two 4 MiB blocks it reads into,
-// allocated once, on the first read. A block of each file is filled in alternating pieces of
-// ChunkSize bytes, each pair of pieces compared while it is still in the processor's cache;
-// the files are opened for a sequential read, so the system reads both ahead meanwhile.
+// Compares the contents of file pairs, 4 MiB block by block. Each comparer owns the two buffers
+// it reads into, allocated once, on the first read. A block of each file is read in alternating
+// pieces of ChunkSize bytes, each pair of pieces compared while it is still in the processor's
+// cache; the files are opened for a sequential read, so the system reads both ahead meanwhile.
 //
 // Threads: one comparison at a time, on any one thread at a time. Pause and cancel are read
 // from the control between blocks.
@@ -97,8 +97,12 @@ class TContentComparer {
 
   TPlatform& Platform;
   TScanControl& Control;
+  // One piece each: every piece of a block lands in the same place, which stays in the
+  // processor's cache. Copying each into a fresh part of a 4 MiB block instead cost the system
+  // two fifths more time per byte, in writes to memory that no comparison needed.
   std::unique_ptr<unsigned char[]> BufferA;
   std::unique_ptr<unsigned char[]> BufferB;
+  size_t BufferSize = 0;
   TStatus Failure;
 };
 

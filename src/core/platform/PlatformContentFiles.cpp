@@ -82,8 +82,8 @@ TStatus TPlatform::OpenForSequentialRead(const std::string& path,
     ::close(fd);
     return TStatus::FromErrno(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, "open", path);
   }
-  // Of the flags F_SETFL sets, the open asked for O_NONBLOCK alone.
-  (void)::fcntl(fd, F_SETFL, 0);
+  // O_NONBLOCK stays: a regular file's reads never wait anyway, so clearing it would cost a call
+  // per file and change nothing.
   // A small file is read whole by the first read; the hint pays for itself only beyond the
   // read-ahead the system does anyway.
   if (st.st_size > kSequentialHintFrom) (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);

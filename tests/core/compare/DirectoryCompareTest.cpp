@@ -61,6 +61,7 @@ struct TFolders : ::testing::Test {
     Comparer = std::make_unique<TContentComparer>(platform, Control);
     Worker = std::make_unique<TThreadCompareX>(platform, Control, *Comparer, cache);
     Worker->UseListedTimes = listedTimes;
+    Worker->Workers = Workers;
     Worker->Init(all, left, right);
     TJobRunner runner(Control);
     runner.Start([&] { Worker->Execute(); });
@@ -78,6 +79,7 @@ struct TFolders : ::testing::Test {
     return nullptr;
   }
 
+  int Workers = 1;
   TScanControl Control;
   TObjectListX<TFileEntryCompare> Entries;
   std::unique_ptr<TContentComparer> Comparer;
@@ -97,26 +99,32 @@ const std::map<std::string, std::string> kExpected = {
     {"case", "loose copy"},
 };
 
+// Several workers take the folders in turns; the outcomes and the counts are those of one.
 TEST_F(TFolders, OutcomesThenASecondRunFromTheCacheWithoutReading) {
-  TContentReadPlatform platform;
-  platform.FailOpen = "right/locked";
-  TCompareCache cache(platform, settings);
-  ASSERT_TRUE(cache.EnsureLoaded().ok());
-  TThreadCompareX* worker = nullptr;
-  EXPECT_EQ(Run(platform, &cache, &worker), kExpected);
-  EXPECT_EQ(worker->CacheHits, 0);
-  // "longer" and "left only" are decided without opening either file.
-  EXPECT_EQ(worker->ContentsRead, 7);
-  EXPECT_EQ(platform.Opens, 2 * 7);
-  ASSERT_TRUE(cache.SaveCompareCache().ok());
+  for (const int workers : {1, 2, 3}) {
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    Workers = workers;
+    const std::string folder = dir.Dir("settings" + std::to_string(workers));
+    TContentReadPlatform platform;
+    platform.FailOpen = "right/locked";
+    TCompareCache cache(platform, folder);
+    ASSERT_TRUE(cache.EnsureLoaded().ok());
+    TThreadCompareX* worker = nullptr;
+    EXPECT_EQ(Run(platform, &cache, &worker), kExpected);
+    EXPECT_EQ(worker->CacheHits, 0);
+    // "longer" and "left only" are decided without opening either file.
+    EXPECT_EQ(worker->ContentsRead, 7);
+    EXPECT_EQ(platform.Opens, 2 * 7);
+    ASSERT_TRUE(cache.SaveCompareCache().ok());
 
-  TContentReadPlatform again;
-  again.FailOpen = "right/locked";
-  TCompareCache reloaded(again, settings);
-  EXPECT_EQ(Run(again, &reloaded, &worker), kExpected);
-  EXPECT_EQ(worker->CacheHits, 6);
-  EXPECT_EQ(again.BytesRead, 0);
-  EXPECT_EQ(again.Opens, 2);  // only the pair that failed is tried again
+    TContentReadPlatform again;
+    again.FailOpen = "right/locked";
+    TCompareCache reloaded(again, folder);
+    EXPECT_EQ(Run(again, &reloaded, &worker), kExpected);
+    EXPECT_EQ(worker->CacheHits, 6);
+    EXPECT_EQ(again.BytesRead, 0);
+    EXPECT_EQ(again.Opens, 2);  // only the pair that failed is tried again
+  }
 }
 
 // The times a listing gives key the cache as the files' own times do: a pair recorded by one

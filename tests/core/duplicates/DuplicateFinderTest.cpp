@@ -177,11 +177,16 @@ TEST_F(TFinderFixture, ManyFilesOfOneSizeGiveThePairwiseGroupsWithinTheDescripto
   // One file names another.
   ASSERT_EQ(::link((dir / "m/0/f0").c_str(), (dir / "m/f0-again").c_str()), 0);
 
-  for (const int maxOpen : {3, 64}) {
-    SCOPED_TRACE(maxOpen);
+  // Several workers share the descriptors; a budget of 3 is too small to share.
+  const struct {
+    int maxOpen, workers;
+  } cases[] = {{3, 1}, {64, 1}, {3, 2}, {64, 2}, {64, 3}};
+  for (const auto [maxOpen, workers] : cases) {
+    SCOPED_TRACE(std::to_string(maxOpen) + " descriptors, " + std::to_string(workers) + " workers");
     platform.BytesRead = 0;
     platform.MostOpen = 0;
     auto finder = Finder();
+    finder->Workers = workers;
     finder->Classifier().MaxOpenFiles = maxOpen;
     finder->Classifier().MemoryBudget = 8192;  // pieces of 512 bytes: several rounds
     ASSERT_TRUE(finder->CollectFiles(Everything(dir / "m")));
@@ -199,6 +204,36 @@ TEST_F(TFinderFixture, ManyFilesOfOneSizeGiveThePairwiseGroupsWithinTheDescripto
     EXPECT_LE(platform.MostOpen.load(), maxOpen);
     EXPECT_LE(platform.BytesRead.load(), total);  // no byte read twice
   }
+}
+
+// The workers finish sizes in any order; the rows, the counters and the cache file are still
+// those of one worker.
+TEST_F(TFinderFixture, SeveralWorkersGiveTheRowsAndTheCacheOfOne) {
+  std::mt19937 random(11);
+  for (int i = 0; i < 120; ++i) {
+    const size_t size = 1000 + 100 * (random() % 12);
+    Put("w/" + std::to_string(random() % 5) + "/f" + std::to_string(i),
+        Bytes(size, 'w', random() % 3 ? std::string::npos : random() % size));
+  }
+  std::vector<std::string> rows[2], cacheFiles[2];
+  int64_t fromDisk[2] = {};
+  for (const int workers : {1, 2}) {
+    const std::string folder = dir.Dir("settings" + std::to_string(workers));
+    TCompareCache own(platform, folder);
+    auto finder = Finder(&own);
+    finder->Workers = workers;
+    ASSERT_TRUE(finder->CollectFiles(Everything(dir / "w")));
+    ASSERT_TRUE(finder->FindDuplicates());
+    ASSERT_TRUE(own.SaveCompareCache().ok());
+    const int k = workers - 1;
+    rows[k] = Rows(*finder);
+    fromDisk[k] = finder->ProcessedFromDisk;
+    cacheFiles[k] = {ReadFileBytes(own.IdenticalPath()), ReadFileBytes(own.LoosePath())};
+  }
+  EXPECT_GT(rows[0].size(), 20u);
+  EXPECT_EQ(rows[1], rows[0]);
+  EXPECT_EQ(fromDisk[1], fromDisk[0]);
+  EXPECT_EQ(cacheFiles[1], cacheFiles[0]);
 }
 
 TEST_F(TFinderFixture, ARerunOverUnchangedFilesReadsNothingAndAChangedFileIsReadAgain) {
