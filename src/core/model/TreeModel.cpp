@@ -161,6 +161,7 @@ void TTreeMapEntries::Remove(TDiskTreeMapEntry* entry) {
   entry->ParentNodeIdx = nullptr;
   entry->Name = "";
   entry->EntryType = kRemoved;
+  if (!WideSizeDeltas.empty()) WideSizeDeltas.erase(entry);
 }
 
 // ---- TDirectoryEntry ----

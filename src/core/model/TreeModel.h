@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "core/model/Arena.h"
 #include "core/model/BoxInfo.h"
@@ -55,12 +56,17 @@ class TDiskTreeMapEntry {
   // Rectangle in the parent's area space, set by the treemap layout.
   float BigX = 0, BigY = 0, BigW = 0, BigH = 0;
   int16_t Level = 0;  // depth below the root; Linux paths cannot nest 32767 deep
+  // Files: the size not shown (apparent or disk usage) minus SizeTotal; kWideSizeDelta when
+  // the difference lies in TTreeMapEntries::WideSizeDeltas. Read it through SizeMode.h.
+  int32_t OtherSizeDelta = 0;
   TEntryType EntryType = EntryType_Unknown;
   bool SearchResult : 1 = false;
   bool Modified : 1 = false;  // children changed since the layout last sorted them
   // The treemap placed this entry but not yet its children: their rectangles (and all below)
   // are placed when the entry is first drawn or looked at.
   bool LayoutPending : 1 = false;
+  // A further name of a file whose inode was counted at an earlier path of the scan order.
+  bool HardLinkRepeat : 1 = false;
 
   TDiskTreeMapEntry() = default;
   ~TDiskTreeMapEntry() { delete BoxInfo; }
@@ -143,7 +149,7 @@ class TDiskTreeMapEntry {
   void QuickSortDiskTreeMapChildren();
 };
 
-static_assert(sizeof(TDiskTreeMapEntry) <= 72, "tree entries are budgeted at 72 bytes");
+static_assert(sizeof(TDiskTreeMapEntry) <= 80, "tree entries are budgeted at 80 bytes");
 
 // The owning registry of entries: item 0 is the root, item 1 the free-space entry.
 // Removed entries leave an empty slot (nullptr) so that positions stay stable.
@@ -162,11 +168,16 @@ class TTreeMapEntries {
   void Clear() {
     Pool.Clear();
     Names.Clear();
+    WideSizeDeltas.clear();
     ++Generation;
   }
   // Changes whenever Clear frees the entries: a holder of entry pointers compares it with the
   // value it saw when it took them.
   uint64_t ClearCount() const { return Generation; }
+
+  // The few files whose two sizes differ by more than an int32_t holds (sparse files of 2 GiB
+  // and more), keyed by entry; see SizeMode.h.
+  std::unordered_map<const TDiskTreeMapEntry*, int64_t> WideSizeDeltas;
 
  private:
   static constexpr TEntryType kRemoved = static_cast<TEntryType>(0xFF);
@@ -239,6 +250,14 @@ struct TFileEntry {
   TDateTime DateM = 0;
 };
 
+// Which of a file's two sizes the entries and records hold, and whether further names of an
+// inode add to their folders. SizeMode.h switches a tree from one to another.
+struct TSizeMode {
+  bool DiskUsage = false;  // allocated bytes instead of apparent sizes
+  bool CountHardLinksOnce = true;
+  bool operator==(const TSizeMode&) const = default;
+};
+
 // The registries of the current tree and the lock that guards them (see the top of this file).
 class TTreeModel {
  public:
@@ -251,6 +270,11 @@ class TTreeModel {
   int32_t FolderCount = 0;
   // The separator of the tree's paths: '/' for scans here, '\' for snapshots taken on Windows.
   char PathSeparator = '/';
+  // What the sizes of the entries and records mean; changed by ApplySizeMode only.
+  TSizeMode SizeMode;
+  // False when the tree came from a snapshot that does not record disk usage: each file's
+  // disk usage is then its apparent size.
+  bool DiskUsageKnown = true;
 
   // Full path of an entry under TreeLock; an entry path that ends with the separator shows
   // a message (and is still returned). Empty for nullptr.

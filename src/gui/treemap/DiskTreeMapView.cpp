@@ -193,6 +193,16 @@ void TFormDiskTreeMap::DiskTreeMap_CalculateGraph(bool resetView) {
   if (panelDebug && panelDebug->isVisible()) panelDebug->Refresh();
 }
 
+void TFormDiskTreeMap::SizesChanged() {
+  {
+    std::lock_guard lock(Host.Core().Tree.TreeLock);
+    if (OnRedraw) OnRedraw(true);
+  }
+  Search->edSearchTermChange();
+  ShowSummary();
+  if (OnScanCompleted) OnScanCompleted();
+}
+
 void TFormDiskTreeMap::DiskTreeMap_UpdateScrollbars() {
   TTreemapViewport v = Layout->Viewport();
   ClipViewToCanvas(v);
