@@ -17,7 +17,17 @@
 #include <map>
 #include <mutex>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QComboBox>
+#include <QTableWidget>
+
 #include "app/MainWindow.h"
+#include "core/support/Text.h"
+#include "gui/stats/FileStatisticsView.h"
+#include "gui/stats/OverviewView.h"
 #include "core/duplicates/CompareCache.h"
 #include "gui/compare/CompareDirectoriesPage.h"
 #include "gui/fileops/FileOperationPanel.h"
@@ -302,6 +312,67 @@ TEST(MainWindowTest, SettingsSurviveARestartAndAStoredFolderIsNotRescanned) {
   EXPECT_EQ(again.Window->DiskTreeMap()->edTreemapDirectory->text().toStdString(), dir / "data");
   EXPECT_FALSE(again.Window->cbAutoUpdateTreemap->isChecked());
   EXPECT_EQ(again.Window->Core().Tree.TreeMapEntries.Count(), 0);  // nothing scanned
+}
+
+// "Size shown" and "Count hard links once" are kept with the settings and set the tree's mode
+// when the window starts again.
+TEST(MainWindowTest, SizeSettingsSurviveARestart) {
+  TTempDir dir;
+  dir.File("data/a", 100);
+  {
+    TWindowFixture f(dir, {dir / "data"});
+    f.ShowAndWaitUntilInitialized();
+    EXPECT_EQ(f.Window->rgSizeShown->currentText(), "apparent size");
+    EXPECT_TRUE(f.Window->cbCountHardLinksOnce->isChecked());
+    f.Window->ShowSettingsPanel("Treemap");
+    f.Window->rgSizeShown->setCurrentIndex(1);
+    f.Window->cbCountHardLinksOnce->setChecked(false);
+    QTest::mouseClick(f.Window->panelSettings->findChild<QPushButton*>("bCloseSettings"),
+                      Qt::LeftButton);
+    f.Window->close();
+  }
+  TWindowFixture again(dir, {});
+  again.ShowAndWaitUntilInitialized();
+  EXPECT_EQ(again.Window->rgSizeShown->currentText(), "disk usage");
+  EXPECT_FALSE(again.Window->cbCountHardLinksOnce->isChecked());
+  EXPECT_EQ(again.Window->Core().Tree.SizeMode, (TSizeMode{true, false}));
+}
+
+// A sparse file of 64 MiB takes a few KiB: switching to disk usage shrinks the status line's
+// total, the overview's "Total size:" and takes the file off the list of files over 5 MB.
+TEST(MainWindowTest, SwitchingTheSizeShownChangesTheViews) {
+  TTempDir dir;
+  dir.Dir("data");
+  {
+    const int fd = ::open((dir / "data/sparse.img").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, 64 << 20), 0);
+    ASSERT_EQ(::pwrite(fd, "x", 1, 32 << 20), 1);
+    ::close(fd);
+  }
+  struct stat st{};
+  ASSERT_EQ(::stat((dir / "data/sparse.img").c_str(), &st), 0);
+  if (st.st_blocks * 512 >= st.st_size) GTEST_SKIP() << "the file system keeps no sparse files";
+  TWindowFixture f(dir, {dir / "data"});
+  f.ShowAndWaitUntilInitialized();
+  auto totalRow = [&] { return f.Window->tsVolumeStatistics->lvOverview->item(3, 1)->text(); };
+  auto fileRows = [&] { return f.Window->tsFileStatistics->lvFileStatistics->model()->rowCount(); };
+  EXPECT_TRUE(f.Window->LabelStatus->text().contains(QString::fromStdString(SizeToGBMB(64 << 20))))
+      << f.Window->LabelStatus->text().toStdString();
+  EXPECT_EQ(totalRow(), "67,108,864");
+  EXPECT_EQ(fileRows(), 1);
+
+  f.Window->rgSizeShown->setCurrentIndex(1);
+  const int64_t used = st.st_blocks * 512;
+  EXPECT_EQ(f.Window->Core().Tree.Root()->SizeTotal, used);
+  EXPECT_TRUE(f.Window->LabelStatus->text().contains(QString::fromStdString(SizeToGBMB(used))))
+      << f.Window->LabelStatus->text().toStdString();
+  EXPECT_EQ(totalRow(), QString::fromStdString(IntToStrN(used)));
+  EXPECT_EQ(fileRows(), 0);
+
+  f.Window->rgSizeShown->setCurrentIndex(0);
+  EXPECT_EQ(totalRow(), "67,108,864");
+  EXPECT_EQ(fileRows(), 1);
 }
 
 // `tarnfox duplicates fn=FILE` opens the duplicates page on the files FILE names; the folder

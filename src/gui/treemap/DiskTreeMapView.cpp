@@ -201,6 +201,8 @@ void TFormDiskTreeMap::SizesChanged() {
   Search->edSearchTermChange();
   ShowSummary();
   if (OnScanCompleted) OnScanCompleted();
+  // After the statistics, whose passes clear the status line.
+  Host.SetStatus(nullptr, SummaryText);
 }
 
 void TFormDiskTreeMap::DiskTreeMap_UpdateScrollbars() {
