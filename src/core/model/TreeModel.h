@@ -270,10 +270,11 @@ class TTreeModel {
   int32_t FolderCount = 0;
   // The separator of the tree's paths: '/' for scans here, '\' for snapshots taken on Windows.
   char PathSeparator = '/';
-  // What the sizes of the entries and records mean; changed by ApplySizeMode only.
+  // What the sizes of the entries and records mean; set directly only while the tree is empty,
+  // else through ApplySizeMode.
   TSizeMode SizeMode;
-  // False when the tree came from a snapshot that does not record disk usage: each file's
-  // disk usage is then its apparent size.
+  // False when some file's disk usage was not recorded (a snapshot taken before it was): that
+  // file's disk usage is then its apparent size.
   bool DiskUsageKnown = true;
 
   // Full path of an entry under TreeLock; an entry path that ends with the separator shows

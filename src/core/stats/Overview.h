@@ -17,7 +17,7 @@ namespace tarnfox {
 // so a span taken as the difference of two date-times does not lose a second.
 std::string DateTimeToFreeText(bool allowPast, TDateTime target, TDateTime now);
 
-inline constexpr std::string_view kDiskUsageNotKnown = "not known (not in the snapshot)";
+inline constexpr std::string_view kDiskUsageNotKnown = "not known (not recorded)";
 
 struct TOverviewRow {
   std::string Description;
