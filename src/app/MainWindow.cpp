@@ -369,7 +369,6 @@ void TFormMain::ConnectStatisticsToScans() {
         std::lock_guard lock(Core().Tree.TreeLock);
         ApplySizeMode(Core().Tree, SizeSettings());
       }
-      tsTreeSize->RebuildFromRecords();
       QTimer::singleShot(0, TreeMapView, [view = TreeMapView] { view->SizesChanged(); });
     }
     {
@@ -986,7 +985,6 @@ void TFormMain::ApplySizeSettings() {
     if (Core().Tree.SizeMode == SizeSettings()) return;
     ApplySizeMode(Core().Tree, SizeSettings());
   }
-  tsTreeSize->RebuildFromRecords();
   TreeMapView->SizesChanged();
 }
 

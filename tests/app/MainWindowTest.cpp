@@ -23,11 +23,13 @@
 
 #include <QComboBox>
 #include <QTableWidget>
+#include <QTreeView>
 
 #include "app/MainWindow.h"
 #include "core/support/Text.h"
 #include "gui/stats/FileStatisticsView.h"
 #include "gui/stats/OverviewView.h"
+#include "gui/stats/TreeSizeView.h"
 #include "core/duplicates/CompareCache.h"
 #include "gui/compare/CompareDirectoriesPage.h"
 #include "gui/fileops/FileOperationPanel.h"
@@ -338,41 +340,53 @@ TEST(MainWindowTest, SizeSettingsSurviveARestart) {
   EXPECT_EQ(again.Window->Core().Tree.SizeMode, (TSizeMode{true, false}));
 }
 
-// A sparse file of 64 MiB takes a few KiB: switching to disk usage shrinks the status line's
-// total, the overview's "Total size:" and takes the file off the list of files over 5 MB.
+// A sparse file of 64 MiB in a/ takes a few KiB; b/ holds 1 MiB written. Switching to disk
+// usage shrinks the status line's total and the overview's "Total size:", takes the sparse
+// file off the list of files over 5 MB and puts b/ before a/ in the tree size view; switching
+// back restores all of it.
 TEST(MainWindowTest, SwitchingTheSizeShownChangesTheViews) {
   TTempDir dir;
-  dir.Dir("data");
+  dir.Dir("data/a");
+  dir.File("data/b/real.bin", 1 << 20);
   {
-    const int fd = ::open((dir / "data/sparse.img").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = ::open((dir / "data/a/sparse.img").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::ftruncate(fd, 64 << 20), 0);
     ASSERT_EQ(::pwrite(fd, "x", 1, 32 << 20), 1);
     ::close(fd);
   }
-  struct stat st{};
-  ASSERT_EQ(::stat((dir / "data/sparse.img").c_str(), &st), 0);
-  if (st.st_blocks * 512 >= st.st_size) GTEST_SKIP() << "the file system keeps no sparse files";
+  struct stat sparse{}, real{};
+  ASSERT_EQ(::stat((dir / "data/a/sparse.img").c_str(), &sparse), 0);
+  ASSERT_EQ(::stat((dir / "data/b/real.bin").c_str(), &real), 0);
+  if (sparse.st_blocks >= real.st_blocks) GTEST_SKIP() << "the file system keeps no sparse files";
   TWindowFixture f(dir, {dir / "data"});
   f.ShowAndWaitUntilInitialized();
-  auto totalRow = [&] { return f.Window->tsVolumeStatistics->lvOverview->item(3, 1)->text(); };
-  auto fileRows = [&] { return f.Window->tsFileStatistics->lvFileStatistics->model()->rowCount(); };
-  EXPECT_TRUE(f.Window->LabelStatus->text().contains(QString::fromStdString(SizeToGBMB(64 << 20))))
-      << f.Window->LabelStatus->text().toStdString();
-  EXPECT_EQ(totalRow(), "67,108,864");
-  EXPECT_EQ(fileRows(), 1);
+  TFormMain& w = *f.Window;
+  auto totalRow = [&] { return w.tsVolumeStatistics->lvOverview->item(3, 1)->text(); };
+  auto fileRows = [&] { return w.tsFileStatistics->lvFileStatistics->model()->rowCount(); };
+  auto firstSubfolder = [&] {
+    const QAbstractItemModel* tree = w.tsTreeSize->treeview1->model();
+    return tree->index(0, 0, tree->index(0, 0)).data().toString().trimmed();
+  };
+  const int64_t apparent = (64 << 20) + (1 << 20);
+  const int64_t used = (sparse.st_blocks + real.st_blocks) * 512;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_TRUE(w.LabelStatus->text().contains(QString::fromStdString(SizeToGBMB(apparent))))
+        << w.LabelStatus->text().toStdString();
+    EXPECT_EQ(totalRow(), QString::fromStdString(IntToStrN(apparent)));
+    EXPECT_EQ(fileRows(), 1);
+    EXPECT_TRUE(firstSubfolder().endsWith(" a")) << firstSubfolder().toStdString();
 
-  f.Window->rgSizeShown->setCurrentIndex(1);
-  const int64_t used = st.st_blocks * 512;
-  EXPECT_EQ(f.Window->Core().Tree.Root()->SizeTotal, used);
-  EXPECT_TRUE(f.Window->LabelStatus->text().contains(QString::fromStdString(SizeToGBMB(used))))
-      << f.Window->LabelStatus->text().toStdString();
-  EXPECT_EQ(totalRow(), QString::fromStdString(IntToStrN(used)));
-  EXPECT_EQ(fileRows(), 0);
-
-  f.Window->rgSizeShown->setCurrentIndex(0);
-  EXPECT_EQ(totalRow(), "67,108,864");
-  EXPECT_EQ(fileRows(), 1);
+    w.rgSizeShown->setCurrentIndex(1);
+    EXPECT_EQ(w.Core().Tree.Root()->SizeTotal, used);
+    EXPECT_TRUE(w.LabelStatus->text().contains(QString::fromStdString(SizeToGBMB(used))))
+        << w.LabelStatus->text().toStdString();
+    EXPECT_EQ(totalRow(), QString::fromStdString(IntToStrN(used)));
+    EXPECT_EQ(fileRows(), 0);
+    EXPECT_TRUE(firstSubfolder().endsWith(" b")) << firstSubfolder().toStdString();
+    w.rgSizeShown->setCurrentIndex(0);
+  }
 }
 
 // `tarnfox duplicates fn=FILE` opens the duplicates page on the files FILE names; the folder

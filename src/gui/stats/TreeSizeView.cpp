@@ -239,21 +239,6 @@ void TFormDirectoryAnalysisTreeSize::DirectoryAnalysis_Init() {
   emit Cleared();
 }
 
-void TFormDirectoryAnalysisTreeSize::RebuildFromRecords() {
-  {
-    std::lock_guard lock(Core.Tree.TreeLock);
-    ForgetTree();
-    TTreeModel& model = Core.Tree;
-    model.PendingDirectoryEntries.clear();
-    for (int32_t i = 0; i < model.DirectoryEntries.Count(); ++i) {
-      TDirectoryEntry* record = model.DirectoryEntries[i];
-      record->TreeNodeX = nullptr;
-      if (!record->IsFilesPseudoEntry()) model.AppendPending(record);
-    }
-  }
-  DirectoryAnalysis_ProcessIncremental(true);
-}
-
 void TFormDirectoryAnalysisTreeSize::DirectoryAnalysis_ProcessIncremental(bool final) {
   if (Core.Control.CancelRequested.load()) return;
   if (final) emit StatusText("Sorting treeview...");

@@ -43,9 +43,6 @@ class TFormDirectoryAnalysisTreeSize : public QWidget {
   void DirectoryAnalysis_ProcessIncremental(bool final);
   // Refills the chart of the selected node, keeping its sort and selection, and repaints.
   void Refresh();
-  // Builds the tree again from every folder record, for sizes that may have shrunk (nodes
-  // only move up as sizes grow). Takes TreeLock.
-  void RebuildFromRecords();
 
   // Node selection: fills the chart with the node's subfolders. `fromUser` resets the sort
   // to "Bar" and shows the folder's path above the chart. A node without a record is ignored.
