@@ -389,6 +389,46 @@ TEST(MainWindowTest, SwitchingTheSizeShownChangesTheViews) {
   }
 }
 
+// The scan's sink counts with the mode it started with: a switch while it runs waits for its end,
+// and the finished tree then shows disk usage throughout.
+TEST(MainWindowTest, ASizeSwitchDuringAScanAppliesWhenItEnds) {
+  TTempDir dir;
+  for (int i = 0; i < 5; ++i) dir.File("data/a/f" + std::to_string(i), 10);
+  for (int i = 0; i < 5; ++i) dir.File("data/gate/g" + std::to_string(i), 10);
+  int64_t used = 0;
+  for (const char* folder : {"data/a", "data/gate"})
+    for (int i = 0; i < 5; ++i) {
+      struct stat st{};
+      const std::string name = std::string(folder) + (folder[5] == 'a' ? "/f" : "/g") +
+                               std::to_string(i);
+      ASSERT_EQ(::stat((dir / name).c_str(), &st), 0) << name;
+      used += st.st_blocks * 512;
+    }
+  TGatedPlatform platform("gate");
+  TWindowFixture f(dir, {}, platform);
+  f.Window->show();
+  TFormDiskTreeMap* view = f.Window->DiskTreeMap();
+  view->edTreemapDirectory->setText(QString::fromStdString(dir / "data"));
+  bool switchedWhileRunning = false;
+  view->OnProgressTick = [&](TFormPleaseWait* progress) {
+    if (!progress || switchedWhileRunning) return;
+    switchedWhileRunning = true;
+    f.Window->rgSizeShown->setCurrentIndex(1);
+    std::lock_guard lock(f.Window->Core().Tree.TreeLock);
+    EXPECT_FALSE(f.Window->Core().Tree.SizeMode.DiskUsage);
+    platform.OpenGate();
+  };
+  view->bStartTreemapClick();
+  ASSERT_TRUE(switchedWhileRunning);
+  QTest::qWait(50);
+  TTreeModel& tree = f.Window->Core().Tree;
+  EXPECT_TRUE(tree.SizeMode.DiskUsage);
+  EXPECT_EQ(tree.Root()->SizeTotal, used);
+  EXPECT_EQ(tree.DirectoryEntries[0]->TotalSize, used);
+  EXPECT_EQ(f.Window->tsVolumeStatistics->lvOverview->item(3, 1)->text(),
+            QString::fromStdString(IntToStrN(used)));
+}
+
 // `tarnfox duplicates fn=FILE` opens the duplicates page on the files FILE names; the folder
 // list searched and its session are kept with the settings.
 TEST(MainWindowTest, DuplicatesFromAListOfFilesAndTheSessionAfterARestart) {
