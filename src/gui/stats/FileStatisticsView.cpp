@@ -317,7 +317,8 @@ void TFileStatisticsView::PaintCell(QPainter& painter, const QRect& cell, int ro
     return;
   }
   DrawCellText(painter, cell,
-               QString::fromStdString(FileCellText(info.Column, entry, Core.Tree.PathSeparator, Core.Tree.SizeMode)),
+               QString::fromStdString(
+                   FileCellText(info.Column, entry, Core.Tree.PathSeparator, Core.Tree.SizeMode)),
                info.RightAligned);
 }
 
