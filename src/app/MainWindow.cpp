@@ -34,6 +34,7 @@
 
 #include "app/HoverMenu.h"
 #include "app/ProjectSettings.h"
+#include "core/model/SizeMode.h"
 #include "core/snapshot/SnapshotFiles.h"
 #include "core/snapshot/SnapshotNames.h"
 #include "core/support/FileNames.h"
@@ -103,7 +104,8 @@ const char* const kPropertiesList[] = {
     "cbShowExtraDirectoryStatisticsColumns.Checked",
     "lbDuplicateSessions.Items",    "cbAutoUpdateTreemap.Checked",
     "cbIncludeFreeSpace.Checked",   "edWinMergePath.Text",
-    "cbMonitorChanges.Checked",
+    "cbMonitorChanges.Checked",     "rgSizeShown.ItemIndex",
+    "cbCountHardLinksOnce.Checked",
 };
 
 }  // namespace
@@ -360,6 +362,15 @@ void TFormMain::ConnectStatisticsToScans() {
   };
   TreeMapView->OnScanCompleted = [this] {
     bTreeMap_CompareSnapshotWith->setEnabled(true);
+    if (SizeSettingsPending) {
+      // Changed while the job ran, whose sink counted with the mode it started with.
+      SizeSettingsPending = false;
+      {
+        std::lock_guard lock(Core().Tree.TreeLock);
+        ApplySizeMode(Core().Tree, SizeSettings());
+      }
+      QTimer::singleShot(0, TreeMapView, [view = TreeMapView] { view->SizesChanged(); });
+    }
     {
       std::lock_guard lock(Core().Tree.TreeLock);
       tsTreeSize->DirectoryAnalysis_ProcessIncremental(true);
@@ -493,7 +504,16 @@ void TFormMain::BuildSettingsPanel() {
     TreeMapView->imageDiskTreemap->FolderColors = index == 0 ? 0 : 1;
     TreeMapView->imageDiskTreemap->DiskTreeMap_UpdateScreen();
   });
-  for (QWidget* w : {static_cast<QWidget*>(cbAutoUpdateTreemap), static_cast<QWidget*>(cbIncludeFreeSpaceSetting),
+  treemapLayout->addWidget(new QLabel("Size shown:", treemap));
+  rgSizeShown = Named(new QComboBox(treemap), "rgSizeShown");
+  rgSizeShown->addItems({"apparent size", "disk usage"});
+  treemapLayout->addWidget(rgSizeShown);
+  cbCountHardLinksOnce = Named(new QCheckBox("Count hard links once", treemap), "cbCountHardLinksOnce");
+  cbCountHardLinksOnce->setChecked(true);
+  connect(rgSizeShown, &QComboBox::currentIndexChanged, this, [this] { ApplySizeSettings(); });
+  connect(cbCountHardLinksOnce, &QCheckBox::toggled, this, [this] { ApplySizeSettings(); });
+  for (QWidget* w : {static_cast<QWidget*>(cbCountHardLinksOnce), static_cast<QWidget*>(cbAutoUpdateTreemap),
+                     static_cast<QWidget*>(cbIncludeFreeSpaceSetting),
                      static_cast<QWidget*>(cbMonitorChangesSetting), static_cast<QWidget*>(cbShowDynamicMenu)})
     treemapLayout->addWidget(w);
   treemapLayout->addStretch(1);
@@ -690,6 +710,7 @@ void TFormMain::FormShow() {
   TreeMapView->cbIncludeFreeSpace->setChecked(cbIncludeFreeSpaceSetting->isChecked());
   TreeMapView->cbMonitorChanges->setChecked(cbMonitorChangesSetting->isChecked());
   cbShowDynamicMenu->isChecked() ? panelHoverMenu->show() : panelHoverMenu->hide();
+  ApplySizeSettings();  // the loaded settings set no signal off
   const QString snapshots = edSnapshotsDirectory->text().trimmed();
   if (snapshots.isEmpty() || !Platform.DirectoryExists(snapshots.toStdString()))
     edSnapshotsDirectory->setText(QString::fromStdString(Options.AppSettingsPath));
@@ -949,6 +970,23 @@ void TFormMain::AddErrorLine(const QString& line) {
 void TFormMain::PopupMsg(const QString& text) { Popups->PopupMsg(text); }
 
 bool TFormMain::OperationInProgress() const { return Guard->OperationInProgress(); }
+
+TSizeMode TFormMain::SizeSettings() const {
+  return TSizeMode{rgSizeShown->currentIndex() == 1, cbCountHardLinksOnce->isChecked()};
+}
+
+void TFormMain::ApplySizeSettings() {
+  if (OperationInProgress()) {
+    SizeSettingsPending = true;
+    return;
+  }
+  {
+    std::lock_guard lock(Core().Tree.TreeLock);
+    if (Core().Tree.SizeMode == SizeSettings()) return;
+    ApplySizeMode(Core().Tree, SizeSettings());
+  }
+  TreeMapView->SizesChanged();
+}
 
 void TFormMain::ShowPage(const QString& name) {
   QObject sender;

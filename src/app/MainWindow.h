@@ -77,6 +77,10 @@ class TFormMain : public QMainWindow, public IViewHost {
 
   // True while a progress window of a long operation exists.
   bool OperationInProgress() const;
+  // "Size shown" and "Count hard links once" as the settings page holds them.
+  TSizeMode SizeSettings() const;
+  // Brings the tree and every view to the size settings; while a job runs, when it has ended.
+  void ApplySizeSettings();
 
   // Turns the current temporary snapshot into a named one (messages on failure).
   bool SaveSnapshot(const std::string& target);
@@ -141,6 +145,8 @@ class TFormMain : public QMainWindow, public IViewHost {
   QCheckBox* cbMonitorChangesSetting = nullptr;
   QCheckBox* cbShowDynamicMenu = nullptr;
   QComboBox* rgFolderColors = nullptr;
+  QComboBox* rgSizeShown = nullptr;  // "apparent size", "disk usage"
+  QCheckBox* cbCountHardLinksOnce = nullptr;
   QLineEdit* edWinMergePath = nullptr;
   QLineEdit* edEditorFilename = nullptr;
   QFrame* panelHoverMenu = nullptr;
@@ -204,6 +210,7 @@ class TFormMain : public QMainWindow, public IViewHost {
   QTimer* TimerInit = nullptr;
   TOperationGuard* Guard = nullptr;
   bool SnapshotsFolderEditPending = false;  // edited while an operation ran
+  bool SizeSettingsPending = false;         // likewise
   bool FormShowDone = false;
 };
 

@@ -17,7 +17,19 @@
 #include <map>
 #include <mutex>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QComboBox>
+#include <QTableWidget>
+#include <QTreeView>
+
 #include "app/MainWindow.h"
+#include "core/support/Text.h"
+#include "gui/stats/FileStatisticsView.h"
+#include "gui/stats/OverviewView.h"
+#include "gui/stats/TreeSizeView.h"
 #include "core/duplicates/CompareCache.h"
 #include "gui/compare/CompareDirectoriesPage.h"
 #include "gui/fileops/FileOperationPanel.h"
@@ -302,6 +314,119 @@ TEST(MainWindowTest, SettingsSurviveARestartAndAStoredFolderIsNotRescanned) {
   EXPECT_EQ(again.Window->DiskTreeMap()->edTreemapDirectory->text().toStdString(), dir / "data");
   EXPECT_FALSE(again.Window->cbAutoUpdateTreemap->isChecked());
   EXPECT_EQ(again.Window->Core().Tree.TreeMapEntries.Count(), 0);  // nothing scanned
+}
+
+// "Size shown" and "Count hard links once" are kept with the settings and set the tree's mode
+// when the window starts again.
+TEST(MainWindowTest, SizeSettingsSurviveARestart) {
+  TTempDir dir;
+  dir.File("data/a", 100);
+  {
+    TWindowFixture f(dir, {dir / "data"});
+    f.ShowAndWaitUntilInitialized();
+    EXPECT_EQ(f.Window->rgSizeShown->currentText(), "apparent size");
+    EXPECT_TRUE(f.Window->cbCountHardLinksOnce->isChecked());
+    f.Window->ShowSettingsPanel("Treemap");
+    f.Window->rgSizeShown->setCurrentIndex(1);
+    f.Window->cbCountHardLinksOnce->setChecked(false);
+    QTest::mouseClick(f.Window->panelSettings->findChild<QPushButton*>("bCloseSettings"),
+                      Qt::LeftButton);
+    f.Window->close();
+  }
+  TWindowFixture again(dir, {});
+  again.ShowAndWaitUntilInitialized();
+  EXPECT_EQ(again.Window->rgSizeShown->currentText(), "disk usage");
+  EXPECT_FALSE(again.Window->cbCountHardLinksOnce->isChecked());
+  EXPECT_EQ(again.Window->Core().Tree.SizeMode, (TSizeMode{true, false}));
+}
+
+// A sparse file of 64 MiB in a/ takes a few KiB; b/ holds 1 MiB written. Switching to disk
+// usage shrinks the status line's total and the overview's "Total size:", takes the sparse
+// file off the list of files over 5 MB and puts b/ before a/ in the tree size view; switching
+// back restores all of it.
+TEST(MainWindowTest, SwitchingTheSizeShownChangesTheViews) {
+  TTempDir dir;
+  dir.Dir("data/a");
+  dir.File("data/b/real.bin", 1 << 20);
+  {
+    const int fd = ::open((dir / "data/a/sparse.img").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, 64 << 20), 0);
+    ASSERT_EQ(::pwrite(fd, "x", 1, 32 << 20), 1);
+    ::close(fd);
+  }
+  struct stat sparse{}, real{};
+  ASSERT_EQ(::stat((dir / "data/a/sparse.img").c_str(), &sparse), 0);
+  ASSERT_EQ(::stat((dir / "data/b/real.bin").c_str(), &real), 0);
+  if (sparse.st_blocks >= real.st_blocks) GTEST_SKIP() << "the file system keeps no sparse files";
+  TWindowFixture f(dir, {dir / "data"});
+  f.ShowAndWaitUntilInitialized();
+  TFormMain& w = *f.Window;
+  auto totalRow = [&] { return w.tsVolumeStatistics->lvOverview->item(3, 1)->text(); };
+  auto fileRows = [&] { return w.tsFileStatistics->lvFileStatistics->model()->rowCount(); };
+  auto firstSubfolder = [&] {
+    const QAbstractItemModel* tree = w.tsTreeSize->treeview1->model();
+    return tree->index(0, 0, tree->index(0, 0)).data().toString().trimmed();
+  };
+  const int64_t apparent = (64 << 20) + (1 << 20);
+  const int64_t used = (sparse.st_blocks + real.st_blocks) * 512;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_TRUE(w.LabelStatus->text().contains(QString::fromStdString(SizeToGBMB(apparent))))
+        << w.LabelStatus->text().toStdString();
+    EXPECT_EQ(totalRow(), QString::fromStdString(IntToStrN(apparent)));
+    EXPECT_EQ(fileRows(), 1);
+    EXPECT_TRUE(firstSubfolder().endsWith(" a")) << firstSubfolder().toStdString();
+
+    w.rgSizeShown->setCurrentIndex(1);
+    EXPECT_EQ(w.Core().Tree.Root()->SizeTotal, used);
+    EXPECT_TRUE(w.LabelStatus->text().contains(QString::fromStdString(SizeToGBMB(used))))
+        << w.LabelStatus->text().toStdString();
+    EXPECT_EQ(totalRow(), QString::fromStdString(IntToStrN(used)));
+    EXPECT_EQ(fileRows(), 0);
+    EXPECT_TRUE(firstSubfolder().endsWith(" b")) << firstSubfolder().toStdString();
+    w.rgSizeShown->setCurrentIndex(0);
+  }
+}
+
+// The scan's sink counts with the mode it started with: a switch while it runs waits for its end,
+// and the finished tree then shows disk usage throughout.
+TEST(MainWindowTest, ASizeSwitchDuringAScanAppliesWhenItEnds) {
+  TTempDir dir;
+  for (int i = 0; i < 5; ++i) dir.File("data/a/f" + std::to_string(i), 10);
+  for (int i = 0; i < 5; ++i) dir.File("data/gate/g" + std::to_string(i), 10);
+  int64_t used = 0;
+  for (const char* folder : {"data/a", "data/gate"})
+    for (int i = 0; i < 5; ++i) {
+      struct stat st{};
+      const std::string name = std::string(folder) + (folder[5] == 'a' ? "/f" : "/g") +
+                               std::to_string(i);
+      ASSERT_EQ(::stat((dir / name).c_str(), &st), 0) << name;
+      used += st.st_blocks * 512;
+    }
+  TGatedPlatform platform("gate");
+  TWindowFixture f(dir, {}, platform);
+  f.Window->show();
+  TFormDiskTreeMap* view = f.Window->DiskTreeMap();
+  view->edTreemapDirectory->setText(QString::fromStdString(dir / "data"));
+  bool switchedWhileRunning = false;
+  view->OnProgressTick = [&](TFormPleaseWait* progress) {
+    if (!progress || switchedWhileRunning) return;
+    switchedWhileRunning = true;
+    f.Window->rgSizeShown->setCurrentIndex(1);
+    std::lock_guard lock(f.Window->Core().Tree.TreeLock);
+    EXPECT_FALSE(f.Window->Core().Tree.SizeMode.DiskUsage);
+    platform.OpenGate();
+  };
+  view->bStartTreemapClick();
+  ASSERT_TRUE(switchedWhileRunning);
+  QTest::qWait(50);
+  TTreeModel& tree = f.Window->Core().Tree;
+  EXPECT_TRUE(tree.SizeMode.DiskUsage);
+  EXPECT_EQ(tree.Root()->SizeTotal, used);
+  EXPECT_EQ(tree.DirectoryEntries[0]->TotalSize, used);
+  EXPECT_EQ(f.Window->tsVolumeStatistics->lvOverview->item(3, 1)->text(),
+            QString::fromStdString(IntToStrN(used)));
 }
 
 // `tarnfox duplicates fn=FILE` opens the duplicates page on the files FILE names; the folder

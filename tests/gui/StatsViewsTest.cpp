@@ -336,7 +336,7 @@ TEST_F(StatsViewsFileTest, SelectionSurvivesSortAndRefilterAndIconsAreAskedByPat
 
 // ---- Overview --------------------------------------------------------------------------------
 
-TEST(StatsViewsOverviewTest, SixRowsAfterAScanNoneBefore) {
+TEST(StatsViewsOverviewTest, EightRowsAfterAScanNoneBefore) {
   TTempDir dir;
   dir.File("data/a", 1234);
   dir.File("data/sub/b", 1000);
@@ -349,10 +349,10 @@ TEST(StatsViewsOverviewTest, SixRowsAfterAScanNoneBefore) {
   bool cleared = false;
   view.ClearStatus = [&] { cleared = true; };
   view.show();  // showing the page rebuilds it
-  ASSERT_EQ(view.lvOverview->rowCount(), 6);
+  ASSERT_EQ(view.lvOverview->rowCount(), 8);
   EXPECT_TRUE(cleared);
   std::vector<std::pair<std::string, std::string>> rows;
-  for (int i = 0; i < 6; ++i)
+  for (int i = 0; i < 8; ++i)
     rows.emplace_back(view.lvOverview->item(i, 0)->text().toStdString(),
                       view.lvOverview->item(i, 1)->text().toStdString());
   EXPECT_EQ(rows[0].first, "Date of snapshot");
@@ -362,6 +362,8 @@ TEST(StatsViewsOverviewTest, SixRowsAfterAScanNoneBefore) {
   EXPECT_EQ(rows[3], std::make_pair(std::string("Total size:"), std::string("2,234")));
   EXPECT_EQ(rows[4], std::make_pair(std::string("Directories:"), std::string("1")));
   EXPECT_EQ(rows[5], std::make_pair(std::string("Files:"), std::string("2")));
+  EXPECT_EQ(rows[6], std::make_pair(std::string("Apparent size:"), std::string("2,234")));
+  EXPECT_EQ(rows[7].first, "Disk usage:");
   EXPECT_EQ(view.lvOverview->horizontalHeaderItem(0)->text(), "Description");
   EXPECT_EQ(view.lvOverview->horizontalHeaderItem(1)->text(), "Value");
 }

@@ -63,6 +63,10 @@ TListingEvent EventOf(const TListingItem& item, std::string* names) {
   e.Size = item.Size;
   e.CreationTime = item.CreationTime;
   e.LastWriteTime = item.LastWriteTime;
+  e.Blocks = item.Blocks;
+  e.LinkCount = item.LinkCount;
+  e.Device = item.Device;
+  e.Inode = item.Inode;
   names->append(item.Name);
   return e;
 }
@@ -324,6 +328,10 @@ bool ReadListing(TListingPipeline& pipeline, TScanControl& control, TTreeFeed& f
     file.Attributes = event.Attributes;
     file.CreationTime = event.CreationTime;
     file.LastWriteTime = event.LastWriteTime;
+    file.Blocks = event.Blocks;
+    file.LinkCount = event.LinkCount;
+    file.Device = event.Device;
+    file.Inode = event.Inode;
     feed.AddFile(file);
   }
 }

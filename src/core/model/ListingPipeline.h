@@ -45,6 +45,10 @@ struct TListingEvent {
   int64_t Size = 0;
   TFileTime CreationTime;
   TFileTime LastWriteTime;
+  int64_t Blocks = -1;  // as TListingItem
+  uint32_t LinkCount = 1;
+  uint64_t Device = 0;
+  uint64_t Inode = 0;
 };
 
 // A subfolder as its parent's listing described it.

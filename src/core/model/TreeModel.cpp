@@ -288,10 +288,14 @@ void TTreeMapEntries::Remove(TDiskTreeMapEntry* entry) {
     delete view.BoxInfo;
     view = TEntryViewState();
   }
-  if (!entry->IsFileLike()) entry->ChildrenEntries.Clear();
+  if (entry->IsFileLike())
+    entry->OtherSizeDelta = 0;  // the slot reads as a children list once the type is gone
+  else
+    entry->ChildrenEntries.Clear();
   entry->ParentNodeIdx = nullptr;
   entry->RawNameRef = 0;
   entry->EntryType = kRemoved;
+  if (!WideSizeDeltas.empty()) WideSizeDeltas.erase(entry);
 }
 
 void TTreeMapEntries::Clear() {
@@ -299,6 +303,7 @@ void TTreeMapEntries::Clear() {
     if (block)
       for (uint32_t i = 0; i < (1u << kViewBlockBits); ++i) delete block[i].BoxInfo;
   ViewBlocks.clear();
+  WideSizeDeltas.clear();
   Cage.Release();
   Size = 0;
   NamesUsed = 1;

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "core/model/Arena.h"
@@ -150,7 +151,9 @@ class TDiskTreeMapEntry {
   uint32_t RawNameRef = 0;  // raw: use Name(); an offset into the tree's name area
   union {
     TEntryChildren ChildrenEntries;  // folders; not owned
-    int32_t RawOtherSize;            // files: reserved for a second size
+    // Files: the size not shown (apparent or disk usage) minus SizeTotal; kWideSizeDelta when
+    // the difference lies in TTreeMapEntries::WideSizeDeltas. Read it through SizeMode.h.
+    int32_t OtherSizeDelta;
   };
   int16_t Level = 0;  // depth below the root; Linux paths cannot nest 32767 deep
   TEntryType EntryType = EntryType_Unknown;
@@ -159,8 +162,10 @@ class TDiskTreeMapEntry {
   // The treemap placed this entry but not yet its children: their rectangles (and all below)
   // are placed when the entry is first drawn or looked at.
   bool LayoutPending : 1 = false;
+  // A further name of a file whose inode was counted at an earlier path of the scan order.
+  bool HardLinkRepeat : 1 = false;
 
-  TDiskTreeMapEntry() : RawOtherSize(0) {}
+  TDiskTreeMapEntry() : OtherSizeDelta(0) {}
   ~TDiskTreeMapEntry() {}
   TDiskTreeMapEntry(const TDiskTreeMapEntry&) = delete;
   TDiskTreeMapEntry& operator=(const TDiskTreeMapEntry&) = delete;
@@ -189,11 +194,11 @@ class TDiskTreeMapEntry {
     if (!IsFileLike()) ChildrenEntries.Clear();
     EntryType = type;
     RawShared.Date = 0;
-    RawOtherSize = 0;
+    OtherSizeDelta = 0;
   }
   // Makes the entry a folder kind (root, folder, unknown) with own bytes `sizeRoot`.
   void SetFolderType(TEntryType type, int64_t sizeRoot = 0) {
-    if (IsFileLike()) RawOtherSize = 0;
+    if (IsFileLike()) OtherSizeDelta = 0;
     EntryType = type;
     RawShared.Root = sizeRoot;
   }
@@ -292,6 +297,10 @@ class TTreeMapEntries {
 
   // Bytes the tree holds (entries, children lists, names, view state), for diagnostics.
   size_t MemoryBytes() const;
+
+  // The few files whose two sizes differ by more than an int32_t holds (sparse files of 2 GiB
+  // and more), keyed by entry; see SizeMode.h.
+  std::unordered_map<const TDiskTreeMapEntry*, int64_t> WideSizeDeltas;
 
  private:
   friend class TDiskTreeMapEntry;
@@ -466,6 +475,14 @@ struct TFileEntry {
   TDateTime DateM = 0;
 };
 
+// Which of a file's two sizes the entries and records hold, and whether further names of an
+// inode add to their folders. SizeMode.h switches a tree from one to another.
+struct TSizeMode {
+  bool DiskUsage = false;  // allocated bytes instead of apparent sizes
+  bool CountHardLinksOnce = true;
+  bool operator==(const TSizeMode&) const = default;
+};
+
 // The registries of the current tree and the lock that guards them (see the top of this file).
 class TTreeModel {
  public:
@@ -478,6 +495,12 @@ class TTreeModel {
   int32_t FolderCount = 0;
   // The separator of the tree's paths: '/' for scans here, '\' for snapshots taken on Windows.
   char PathSeparator = '/';
+  // What the sizes of the entries and records mean; set directly only while the tree is empty,
+  // else through ApplySizeMode.
+  TSizeMode SizeMode;
+  // False when some file's disk usage was not recorded (a snapshot taken before it was): that
+  // file's disk usage is then its apparent size.
+  bool DiskUsageKnown = true;
 
   // Full path of an entry under TreeLock; an entry path that ends with the separator shows
   // a message (and is still returned). Empty for nullptr.

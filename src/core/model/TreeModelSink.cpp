@@ -1,5 +1,7 @@
 #include "core/model/TreeModelSink.h"
 
+#include "core/model/SizeMode.h"
+
 namespace tarnfox {
 
 namespace {
@@ -27,6 +29,7 @@ void TTreeModelSink::OpenFolder(const TSinkFolder& folder, int32_t level) {
   if (level == 0) {
     entry = Tree.Root();
     Tree.PathSeparator = folder.Separator;
+    Tree.DiskUsageKnown = true;
   } else {
     entry = Tree.TreeMapEntries.Add();
     entry->SetFolderType(EntryType_Directory);
@@ -44,6 +47,7 @@ void TTreeModelSink::OpenFolder(const TSinkFolder& folder, int32_t level) {
   Tree.AppendPending(record);
   Folder = entry;
   Record = record;
+  Sums.emplace_back();
   Unlock();
 }
 
@@ -53,10 +57,14 @@ void TTreeModelSink::AddFile(const TSinkFile& file) {
   entry->SetFileType(EntryType_File);
   entry->ParentNodeIdx = Folder;
   Tree.TreeMapEntries.SetName(entry, file.Name);
-  entry->SizeTotal = file.Size;
+  if (file.Blocks < 0) Tree.DiskUsageKnown = false;
+  const int64_t shown = SetFileSizesFor(Tree, entry, file.Size, AllocatedBytes(file));
   entry->SetDateM(file.DateM);
+  if (file.LinkCount > 1) entry->HardLinkRepeat = HardLinks.IsRepeat(file.Device, file.Inode, entry);
   Folder->ChildrenEntries.Add(entry);
-  if (Totals == TTotals::Live) AddToAncestors(file.Size);
+  const int64_t counted = CountsInFolders(entry, Tree.SizeMode) ? shown : 0;
+  Sums.back().Own += counted;
+  if (Totals == TTotals::Live) AddToAncestors(counted);
   Unlock();
 }
 
@@ -89,10 +97,16 @@ void TTreeModelSink::AddToAncestors(int64_t size) {
 void TTreeModelSink::CloseFolder(const TFolderTotals& totals) {
   Lock();
   TDirectoryEntry* record = Record;
+  const TShownSums sums = Sums.back();
+  Sums.pop_back();
+  const int64_t total = sums.Own + sums.Below;
+  if (!Sums.empty()) Sums.back().Below += total;
   StoreFolderTotals(record, totals);
+  record->TotalSize = total;
+  record->RootSize = sums.Own;
   if (Totals == TTotals::OnClose) {
-    Folder->SizeTotal = totals.Total.Size;
-    Folder->SetSizeRoot(totals.Own.Size);
+    Folder->SizeTotal = total;
+    Folder->SetSizeRoot(sums.Own);
   }
   record->ChildrenEntries.ShrinkToFit();
   Folder->ChildrenEntries.ShrinkToFit();

@@ -6,10 +6,17 @@
 // worker fills it. A scan takes the lock for each change on its own: its source may wait for the
 // disk at any time. A load holds it over a few hundred changes at most (a fraction of a
 // millisecond), as its source reads from memory and yields before it waits.
+//
+// Sizes follow the tree's TSizeMode (SizeMode.h): entries and records get the shown size, and a
+// further name of an inode already met is a repeat that adds nothing while hard links are
+// counted once. The feed's totals (apparent sizes, every name counted) are left to the other
+// sinks. The mode must not change while the sink runs.
 #pragma once
 
 #include <mutex>
+#include <vector>
 
+#include "core/model/HardLinks.h"
 #include "core/model/TreeModel.h"
 #include "core/model/TreeSink.h"
 
@@ -42,10 +49,18 @@ class TTreeModelSink final : public ITreeSink {
   void Unlock();
   void AddToAncestors(int64_t size);
 
+  // Shown bytes the open folders count, kept apart from the feed's totals.
+  struct TShownSums {
+    int64_t Own = 0;
+    int64_t Below = 0;
+  };
+
   TTreeModel& Tree;
   const TTotals Totals;
   TDiskTreeMapEntry* Folder = nullptr;   // the innermost open folder's entry
   TDirectoryEntry* Record = nullptr;     // and its statistics record
+  std::vector<TShownSums> Sums;          // one per open folder
+  THardLinkTable HardLinks;
   std::unique_lock<std::recursive_mutex> Held;
   int ChangesUnderLock = 0;
 };

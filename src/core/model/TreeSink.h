@@ -40,7 +40,20 @@ struct TSinkFile {
   uint32_t Attributes = 0;
   TFileTime CreationTime;
   TFileTime LastWriteTime;
+  // 512-byte units allocated on the disk; -1 when not known (a snapshot that does not record
+  // them), and the file then counts its apparent size as its disk usage.
+  int64_t Blocks = -1;
+  // A file whose inode has more than one name carries its identity, so that its bytes are
+  // counted once (see HardLinks.h); a snapshot gives 2 for "more than one".
+  uint32_t LinkCount = 1;
+  uint64_t Device = 0;
+  uint64_t Inode = 0;
 };
+
+// The bytes a file takes on the disk.
+inline int64_t AllocatedBytes(const TSinkFile& file) {
+  return file.Blocks < 0 ? file.Size : file.Blocks * 512;
+}
 
 struct TFolderTotals {
   TDirectoryStats Own;    // the files directly inside and the direct subfolders

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/model/SizeMode.h"
 #include "core/support/DateTime.h"
 
 namespace tarnfox {
@@ -139,16 +140,20 @@ void TTreeChanges::AddToAncestors(TDiskTreeMapEntry* entry, int64_t diff) {
   }
 }
 
+int64_t TTreeChanges::CountedSize(const TDiskTreeMapEntry* entry) const {
+  return tarnfox::CountedSize(entry, Tree.SizeMode);
+}
+
 void TTreeChanges::Attach(TDiskTreeMapEntry* entry, TDiskTreeMapEntry* folder) {
   entry->ParentNodeIdx = folder;
   folder->ChildrenEntries.Add(entry);
   CacheInsert(entry);
-  AddToAncestors(entry, entry->SizeTotal);
+  AddToAncestors(entry, CountedSize(entry));
   Changed = true;
 }
 
 void TTreeChanges::Detach(TDiskTreeMapEntry* entry) {
-  AddToAncestors(entry, -entry->SizeTotal);
+  AddToAncestors(entry, -CountedSize(entry));
   CacheErase(entry);
   entry->ParentNodeIdx->ChildrenEntries.Remove(entry);
   entry->ParentNodeIdx = nullptr;
@@ -160,7 +165,7 @@ TDiskTreeMapEntry* TTreeChanges::AddFile(TDiskTreeMapEntry* folder, std::string_
   TDiskTreeMapEntry* file = Tree.TreeMapEntries.Add();
   file->SetFileType(EntryType_File);
   Tree.TreeMapEntries.SetName(file, name);
-  file->SizeTotal = item.Size;
+  SetFileSizesFor(Tree, file, item.Size, item.AllocatedBytes());
   file->SetDateM(FileTimeToDateTime(item.LastWrite));
   Attach(file, folder);
   return file;
@@ -168,9 +173,12 @@ TDiskTreeMapEntry* TTreeChanges::AddFile(TDiskTreeMapEntry* folder, std::string_
 
 void TTreeChanges::UpdateFile(TDiskTreeMapEntry* file, const TDiskItem& item) {
   const TDateTime date = FileTimeToDateTime(item.LastWrite);
-  if (file->SizeTotal == item.Size && file->DateM() == date) return;
-  AddToAncestors(file, item.Size - file->SizeTotal);
-  file->SizeTotal = item.Size;
+  if (ApparentSize(Tree, file) == item.Size && DiskUsage(Tree, file) == item.AllocatedBytes() &&
+      file->DateM() == date)
+    return;
+  const int64_t before = CountedSize(file);
+  SetFileSizesFor(Tree, file, item.Size, item.AllocatedBytes());
+  AddToAncestors(file, CountedSize(file) - before);
   file->SetDateM(date);
   Changed = true;
 }
@@ -198,7 +206,8 @@ void TTreeChanges::AddFolderTree(TDiskTreeMapEntry* parent, std::string_view nam
         if (!(item.Attributes & faReparsePoint))
           pending.push_back({AddFolder(step.Folder, item.Name), Join(step.Path, item.Name)});
       } else {
-        AddFile(step.Folder, item.Name, {item.Attributes, item.Size, item.LastWriteTime});
+        AddFile(step.Folder, item.Name,
+                {item.Attributes, item.Size, item.LastWriteTime, item.Blocks});
       }
       return true;
     });
@@ -266,6 +275,9 @@ void TTreeChanges::ApplyItem(const std::string& path) {
   TDiskItem item;
   const TStatus status =
       Platform.GetItemInfo(path, &item.Attributes, &item.Size, nullptr, &item.LastWrite);
+  if (TItemStat stat; status.ok() && !(item.Attributes & faDirectory) &&
+                      Platform.StatItem(path, &stat).ok())
+    item.Blocks = stat.Blocks;
   Reconcile(folder, LastPart(path), path, status.ok() ? &item : nullptr);
 }
 
@@ -295,7 +307,8 @@ void TTreeChanges::SyncFolder(TDiskTreeMapEntry* folder, const std::string& path
   };
   std::vector<TListed> listed;
   const TStatus status = Platform.ListDirectory(path, [&](const TListingItem& item) {
-    listed.push_back({std::string(item.Name), {item.Attributes, item.Size, item.LastWriteTime}});
+    listed.push_back(
+        {std::string(item.Name), {item.Attributes, item.Size, item.LastWriteTime, item.Blocks}});
     return true;
   });
   if (!status.ok()) {

@@ -11,6 +11,10 @@
 // layout re-sorts the folders marked Modified, so a batch of thousands of new files costs a
 // walk up the tree per file and no sort.
 //
+// Files get both sizes (SizeMode.h) from what the disk says now. Hard links are not looked
+// for: a file the monitor adds counts whole, and one the scan found to be a further name of
+// an inode keeps adding nothing to its folders.
+//
 // Threads: the thread that owns the tree between jobs (the GUI thread). Apply and
 // SyncExistingFolder take TreeLock once for their whole work.
 #pragma once
@@ -58,6 +62,8 @@ class TTreeChanges {
     uint32_t Attributes = 0;
     int64_t Size = 0;
     TFileTime LastWrite;
+    int64_t Blocks = -1;  // as TListingItem
+    int64_t AllocatedBytes() const { return Blocks < 0 ? Size : Blocks * 512; }
   };
 
   void BuildIndex();
@@ -84,6 +90,8 @@ class TTreeChanges {
   void Attach(TDiskTreeMapEntry* entry, TDiskTreeMapEntry* folder);
   void Detach(TDiskTreeMapEntry* entry);
   static void AddToAncestors(TDiskTreeMapEntry* entry, int64_t diff);
+  // A further name of a counted inode moves in and out of folders without bytes.
+  int64_t CountedSize(const TDiskTreeMapEntry* entry) const;
 
   void CacheInsert(TDiskTreeMapEntry* entry);
   void CacheErase(TDiskTreeMapEntry* entry);

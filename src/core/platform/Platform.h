@@ -59,6 +59,10 @@ struct TListingItem {
   TFileTime LastWriteTime;
   uint64_t Device = 0;  // of the item itself, as TFileIdentity counts it (0 where not known)
   uint64_t Inode = 0;
+  // 512-byte units allocated on the disk (a sparse file has fewer than its size); -1 where the
+  // file system does not say.
+  int64_t Blocks = -1;
+  uint32_t LinkCount = 1;  // names of the item's inode (hard links)
 };
 
 // What the file system says of a path itself, a final link not followed.
@@ -68,6 +72,8 @@ struct TItemStat {
   uint32_t Mode = 0;  // file type and permission bits, as st_mode
   uint32_t OwnerId = 0;
   int64_t Size = 0;
+  int64_t Blocks = 0;  // 512-byte units allocated on the disk
+  uint32_t LinkCount = 1;
 };
 
 // Which file a path names, following links: two paths name the same file (or folder) exactly

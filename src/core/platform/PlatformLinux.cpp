@@ -102,7 +102,8 @@ uint32_t AttributesOf(const struct statx& st, std::string_view name, int dirfd, 
 }
 
 constexpr unsigned kStatxMask =
-    STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_BTIME | STATX_INO;
+    STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_BTIME | STATX_INO | STATX_BLOCKS |
+    STATX_NLINK;
 
 void FillTimes(const struct statx& st, TListingItem* item) {
   item->LastWriteTime = ToFileTime(st.stx_mtime);
@@ -410,6 +411,8 @@ class LinuxPlatform final : public TPlatform {
         FillTimes(st, &item);
         item.Device = static_cast<uint64_t>(makedev(st.stx_dev_major, st.stx_dev_minor));
         item.Inode = st.stx_ino;
+        if (st.stx_mask & STATX_BLOCKS) item.Blocks = static_cast<int64_t>(st.stx_blocks);
+        item.LinkCount = st.stx_nlink;
         if (!onItem(item)) return TStatus::Ok();
       }
     }
@@ -616,6 +619,8 @@ class LinuxPlatform final : public TPlatform {
     stat->Mode = st.st_mode;
     stat->OwnerId = st.st_uid;
     stat->Size = st.st_size;
+    stat->Blocks = st.st_blocks;
+    stat->LinkCount = static_cast<uint32_t>(st.st_nlink);
     return TStatus::Ok();
   }
 

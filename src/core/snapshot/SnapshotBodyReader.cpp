@@ -90,6 +90,16 @@ class TBodyReader {
     file.Name = name;
     file.Size = parsed.Size;
     file.DateM = parsed.DateM;
+    file.Blocks = parsed.Blocks;
+    // Sums of disk usage must stay inside 64 bits as the sizes' do; blocks that would break
+    // that are taken as not recorded.
+    if (AllocatedBytes(file) > INT64_MAX - AllocatedFed) file.Blocks = -1;
+    AllocatedFed += AllocatedBytes(file);
+    if (parsed.HasLinkKey) {
+      file.LinkCount = 2;
+      file.Device = parsed.Device;
+      file.Inode = parsed.Inode;
+    }
     Feed.AddFile(file);
     return true;
   }
@@ -140,6 +150,7 @@ class TBodyReader {
   TTreeFeed& Feed;
   std::string* Error;
   char Separator = '/';
+  int64_t AllocatedFed = 0;
   std::vector<std::string> Open;  // stored paths of the open folders, final separator included
 };
 

@@ -30,6 +30,18 @@ void AppendFileLine(std::string& line, std::string_view name, int64_t size, TFil
   AppendNumber(line, attributes);
 }
 
+void AppendDiskUsageFields(std::string& line, const TSinkFile& file) {
+  const bool linked = file.LinkCount > 1;
+  if (file.Blocks < 0 && !linked) return;
+  line.push_back('|');
+  if (file.Blocks >= 0) AppendNumber(line, static_cast<uint64_t>(file.Blocks));
+  if (!linked) return;
+  line.push_back('|');
+  AppendNumber(line, file.Device);
+  line.push_back(':');
+  AppendNumber(line, file.Inode);
+}
+
 void TSnapshotLineSink::OpenFolder(const TSinkFolder& folder, int32_t level) {
   ParentLengths.push_back(Path.size());
   if (level == 0)
@@ -55,6 +67,7 @@ void TSnapshotLineSink::AddFile(const TSinkFile& file) {
   Line.clear();
   AppendFileLine(Line, file.Name, file.Size, file.CreationTime, file.LastWriteTime,
                  file.Attributes);
+  AppendDiskUsageFields(Line, file);
   Lines.AddLine(Line);
 }
 

@@ -30,5 +30,9 @@ class TSnapshotLineSink final : public ITreeSink {
 // Appends one file line: name|size|created|last-write|attributes (name escaped).
 void AppendFileLine(std::string& line, std::string_view name, int64_t size, TFileTime created,
                     TFileTime lastWrite, uint32_t attributes);
+// Appends the fields that follow the attributes (SnapshotLine.h): |blocks when they are known,
+// then |device:inode for a file with more than one name (after an empty blocks field when
+// those are not known). Nothing for a file without either.
+void AppendDiskUsageFields(std::string& line, const TSinkFile& file);
 
 }  // namespace tarnfox

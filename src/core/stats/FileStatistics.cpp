@@ -5,6 +5,7 @@
 #include <limits>
 #include <unordered_map>
 
+#include "core/model/SizeMode.h"
 #include "core/support/Compare.h"
 #include "core/support/Text.h"
 
@@ -71,7 +72,8 @@ int CompareFileRows(TFileColumn column, const TDiskTreeMapEntry* a, const TDiskT
   return 0;
 }
 
-std::string FileCellText(TFileColumn column, const TDiskTreeMapEntry* entry, char separator) {
+std::string FileCellText(TFileColumn column, const TDiskTreeMapEntry* entry, char separator,
+                         const TSizeMode& mode) {
   switch (column) {
     case TFileColumn::Filename:
       return entry->Name();
@@ -82,7 +84,7 @@ std::string FileCellText(TFileColumn column, const TDiskTreeMapEntry* entry, cha
       return folder;
     }
     case TFileColumn::Size:
-      return IntToStrN(entry->SizeTotal);
+      return IntToStrN(entry->SizeTotal).append(HardLinkMark(entry, mode));
     case TFileColumn::Created:
       return {};
     case TFileColumn::Modified:

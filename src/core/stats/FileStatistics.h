@@ -59,8 +59,10 @@ int CompareFileRows(TFileColumn column, const TDiskTreeMapEntry* a, const TDiskT
                     std::string_view pathA, std::string_view pathB);
 
 // The text of a cell: "Path" shows the containing folder with a trailing separator,
-// "Modified" the date as "yyyy-mm-dd hh:nn:ss", "Created" nothing.
-std::string FileCellText(TFileColumn column, const TDiskTreeMapEntry* entry, char separator);
+// "Size" the size followed by the hard-link mark of a file its folders do not count
+// (HardLinkMark), "Modified" the date as "yyyy-mm-dd hh:nn:ss", "Created" nothing.
+std::string FileCellText(TFileColumn column, const TDiskTreeMapEntry* entry, char separator,
+                         const TSizeMode& mode = {});
 
 class TFileStatistics {
  public:

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/model/SizeMode.h"
 #include "core/support/Text.h"
 
 namespace tarnfox {
@@ -52,6 +53,10 @@ std::vector<TOverviewRow> BuildOverviewRows(TPlatform& platform, const TTreeMode
   rows.push_back({"Total size:", IntToStrN(root->TotalSize)});
   rows.push_back({"Directories:", IntToStrN(root->TotalDirs)});
   rows.push_back({"Files:", IntToStrN(root->TotalFiles)});
+  const TSizeTotals totals = CountedFileTotals(tree);
+  rows.push_back({"Apparent size:", IntToStrN(totals.Apparent)});
+  rows.push_back({"Disk usage:", tree.DiskUsageKnown ? IntToStrN(totals.DiskUsage)
+                                                     : std::string(kDiskUsageNotKnown)});
   return rows;
 }
 

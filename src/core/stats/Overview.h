@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/model/TreeModel.h"
@@ -16,12 +17,16 @@ namespace tarnfox {
 // so a span taken as the difference of two date-times does not lose a second.
 std::string DateTimeToFreeText(bool allowPast, TDateTime target, TDateTime now);
 
+inline constexpr std::string_view kDiskUsageNotKnown = "not known (not recorded)";
+
 struct TOverviewRow {
   std::string Description;
   std::string Value;
 };
 
-// The rows of the overview; none when the tree has no folder records. `scanSource` is the
+// The rows of the overview; none when the tree has no folder records. "Total size:" is the size
+// shown (apparent or disk usage); "Apparent size:" and "Disk usage:" give both, whatever is
+// shown, the second one kDiskUsageNotKnown for a snapshot that does not record it. `scanSource` is the
 // folder scanned (its date is `now`) or the snapshot file loaded (its date is the file's
 // last-write time; both date rows stay empty when the file can no longer be read).
 // REQUIRES: TreeLock.

@@ -127,8 +127,11 @@ void TTreemapLayout::DiskTreeMap_LayoutChildren(TDiskTreeMapEntry* entry, TLayou
     to = static_cast<int32_t>(children.Count()) - 1;
     const int64_t total = entry->GetChildrenBytesSize(from, to);
     // The children get their share of the entry's area, anchored at its top-left corner:
-    // the full width or height where a square would not fit, a square otherwise.
-    double area = static_cast<double>(total) / static_cast<double>(entry->SizeTotal) * cw * ch;
+    // the full width or height where a square would not fit, a square otherwise. Further
+    // names of a hard-linked file show their size without adding it to the folder: the
+    // children then share the folder's area, never more.
+    double area = static_cast<double>(std::min(total, entry->SizeTotal)) /
+                  static_cast<double>(entry->SizeTotal) * cw * ch;
     if (!(area > 0)) area = 0;  // inconsistent (negative) sizes get no area, not NaN
     const double side = std::sqrt(area);
     if (side > cw) {

@@ -135,7 +135,8 @@ TFileStatisticsView::TFileStatisticsView(TTarnfoxCore& core, QWidget* parent)
       [this](TDiskTreeMapEntry* entry, int column) {
         std::lock_guard lock(Core.Tree.TreeLock);
         return QString::fromStdString(
-            FileCellText(FileStatisticsColumns()[column].Column, entry, Core.Tree.PathSeparator));
+            FileCellText(FileStatisticsColumns()[column].Column, entry, Core.Tree.PathSeparator,
+                         Core.Tree.SizeMode));
       },
       this);
   lvFileStatistics->setModel(Model);
@@ -316,7 +317,8 @@ void TFileStatisticsView::PaintCell(QPainter& painter, const QRect& cell, int ro
     return;
   }
   DrawCellText(painter, cell,
-               QString::fromStdString(FileCellText(info.Column, entry, Core.Tree.PathSeparator)),
+               QString::fromStdString(
+                   FileCellText(info.Column, entry, Core.Tree.PathSeparator, Core.Tree.SizeMode)),
                info.RightAligned);
 }
 

@@ -193,6 +193,18 @@ void TFormDiskTreeMap::DiskTreeMap_CalculateGraph(bool resetView) {
   if (panelDebug && panelDebug->isVisible()) panelDebug->Refresh();
 }
 
+void TFormDiskTreeMap::SizesChanged() {
+  {
+    std::lock_guard lock(Host.Core().Tree.TreeLock);
+    if (OnRedraw) OnRedraw(true);
+  }
+  Search->edSearchTermChange();
+  ShowSummary();
+  if (OnScanCompleted) OnScanCompleted();
+  // After the statistics, whose passes clear the status line.
+  Host.SetStatus(nullptr, SummaryText);
+}
+
 void TFormDiskTreeMap::DiskTreeMap_UpdateScrollbars() {
   TTreemapViewport v = Layout->Viewport();
   ClipViewToCanvas(v);

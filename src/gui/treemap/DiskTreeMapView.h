@@ -61,6 +61,10 @@ class TFormDiskTreeMap : public QWidget {
 
   // Lays out the tree and draws it (keeping the view unless `resetView`); takes the lock.
   void DiskTreeMap_CalculateGraph(bool resetView);
+  // The sizes of the whole tree changed in place (SizeMode.h): redraws and refreshes the
+  // summary, the search results and, through OnScanCompleted, the statistics, as a finished
+  // load does.
+  void SizesChanged();
   void DiskTreeMap_UpdateScrollbars();
   void bSelectParentClick();
   void bDiskTreeMapGo_Back_Forward_2_Click(bool back);

@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 #include <cmath>
 
+#include "core/model/SizeMode.h"
 #include "core/model/Core.h"
 #include "core/support/Text.h"
 
@@ -224,7 +225,9 @@ void TTreemapCanvas::Hover(const QPoint& position) {
   if (Layout.Selection.HoverNode) DiskTreeMap_UpdateGraphFor(Layout.Selection.HoverNode, false, false);
   Layout.Selection.HoverNode = hit;
   MouseoverFilename = QString::fromStdString(Core.Tree.GetNodeFullPath(hit, Core.UI));
-  setToolTip(MouseoverFilename + "\n" + QString::fromStdString(SizeToGBMB(hit->SizeTotal)));
+  setToolTip(MouseoverFilename + "\n" +
+             QString::fromStdString(SizeToGBMB(hit->SizeTotal) +
+                                    std::string(HardLinkMark(hit, Core.Tree.SizeMode))));
   DiskTreeMap_UpdateGraphFor(hit, true, false);
 }
 

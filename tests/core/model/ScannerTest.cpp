@@ -232,11 +232,18 @@ TEST(ScannerTest, FixtureTreeEntryByEntry) {
                                       "|" + dir.Path() + "/empty/"}));
   EXPECT_EQ(r.Lines[0], "|" + dir.Path() + "/");  // the root line has no dates
   const std::string created = DateTimeToStrX(expected);
+  // Each file line ends with the blocks the item itself takes (a link's own, not its target's).
+  const auto blocks = [](const std::string& path) {
+    struct stat st{};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0);
+    return std::to_string(st.st_blocks);
+  };
   for (const std::string& line : r.Lines) {
     if (line.starts_with("in b")) {
-      EXPECT_EQ(line, "in b|7|" + line.substr(7, 23) + "|" + created + "|32");
+      EXPECT_EQ(line, "in b|7|" + line.substr(7, 23) + "|" + created + "|32|" + blocks(dir / "b/in b"));
     } else if (line.starts_with("link-to-file")) {
-      EXPECT_TRUE(line.ends_with("|1056")) << line;  // a linked file: 0x20 | 0x400
+      // a linked file: 0x20 | 0x400
+      EXPECT_TRUE(line.ends_with("|1056|" + blocks(dir / "link-to-file"))) << line;
     } else if (line.starts_with("|" + dir.Path() + "/b/")) {
       EXPECT_TRUE(line.ends_with("|16")) << line;
     }

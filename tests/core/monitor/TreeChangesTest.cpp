@@ -14,7 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+
 #include "core/model/DiskScanner.h"
+#include "core/model/SizeMode.h"
 #include "core/monitor/TreeChanges.h"
 #include "support/Fixture.h"
 
@@ -388,6 +391,37 @@ TEST(TreeChangesSync, SyncExistingFolderBringsOneFolderInLine) {
   EXPECT_TRUE(changes.SyncExistingFolder(dir / "b"));
   EXPECT_FALSE(changes.SyncExistingFolder(outside.Path()));
   EXPECT_EQ(Dump(tree), FreshScan(dir.Path()));
+}
+
+// In disk usage mode the files the monitor adds or resizes show their blocks, as a fresh scan
+// in that mode does: a sparse file arrives, another file grows.
+TEST(TreeChangesDiskUsage, AddedAndResizedFilesShowTheirBlocks) {
+  TTempDir dir;
+  dir.File("a/grows.bin", 10);
+  TMonitoredTree monitored(dir.Path());
+  constexpr TSizeMode kDiskUsage{true, true};
+  {
+    std::lock_guard lock(monitored.Tree.TreeLock);
+    ApplySizeMode(monitored.Tree, kDiskUsage);
+  }
+  const auto freshScan = [&] {
+    TTreeModel tree;
+    tree.SizeMode = kDiskUsage;
+    ScanInto(tree, dir.Path());
+    return Dump(tree);
+  };
+  ASSERT_EQ(Dump(monitored.Tree), freshScan());
+
+  const int fd = ::open((dir / "a/sparse.img").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, 64 << 20), 0);
+  ASSERT_EQ(::pwrite(fd, "x", 1, 32 << 20), 1);
+  ::close(fd);
+  Append(dir / "a/grows.bin", 9000);
+  const auto deadline = Clock::now() + std::chrono::seconds(5);
+  while (Dump(monitored.Tree) != freshScan() && Clock::now() < deadline)
+    monitored.ApplyWaiting(std::chrono::milliseconds(20));
+  EXPECT_EQ(Dump(monitored.Tree), freshScan());
 }
 
 TEST(TreeChangesSync, StoppingTheMonitorStopsReporting) {

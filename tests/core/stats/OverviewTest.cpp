@@ -66,8 +66,9 @@ TEST_F(OverviewRowsTest, LiveScanIsTakenNow) {
   const std::vector<TOverviewRow> rows = Rows(Dir / "data", now);
   EXPECT_EQ(Descriptions(rows), (std::vector<std::string>{"Date of snapshot", "Age of snapshot",
                                                           "Path:", "Total size:", "Directories:",
-                                                          "Files:"}));
-  ASSERT_EQ(rows.size(), 6u);
+                                                          "Files:", "Apparent size:",
+                                                          "Disk usage:"}));
+  ASSERT_EQ(rows.size(), 8u);
   EXPECT_EQ(rows[0].Value, DateTimeToStrX(now));
   EXPECT_EQ(rows[1].Value, "0s");
   EXPECT_EQ(rows[2].Value, Dir / "data");
@@ -90,7 +91,7 @@ TEST_F(OverviewRowsTest, SnapshotIsDatedByItsFile) {
   const TDateTime later = date + (3 * 86400 + 4 * 3600 + 12 * 60 + 5) / 86400.0;
 
   std::vector<TOverviewRow> rows = Rows(snapshot, later);
-  ASSERT_EQ(rows.size(), 6u);
+  ASSERT_EQ(rows.size(), 8u);
   EXPECT_EQ(rows[0].Value, DateTimeToStrX(date));
   EXPECT_EQ(rows[1].Value, "3d 4h 12m 5s");
 
@@ -99,7 +100,7 @@ TEST_F(OverviewRowsTest, SnapshotIsDatedByItsFile) {
 
   // A snapshot that has gone since it was loaded has no date; the other rows still show.
   rows = Rows(Dir / "gone.snapshot", later);
-  ASSERT_EQ(rows.size(), 6u);
+  ASSERT_EQ(rows.size(), 8u);
   EXPECT_EQ(rows[0].Value, "");
   EXPECT_EQ(rows[1].Value, "");
   EXPECT_EQ(rows[2].Value, Dir / "data");

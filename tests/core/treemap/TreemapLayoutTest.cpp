@@ -122,6 +122,24 @@ TEST_F(TreemapLayout, PartialChildrenFillTheirShareAnchoredTopLeft) {
   }
 }
 
+// A further name of a hard-linked file shows its bytes but its folder does not count them:
+// the children share the folder's box and never reach past it.
+TEST_F(TreemapLayout, FurtherNamesOfAHardLinkStayInsideTheirFolder) {
+  TDiskTreeMapEntry* root = MakeRoot(100 * MB);
+  TDiskTreeMapEntry* folder = Add(root, "f", 100 * MB, EntryType_Directory);
+  Add(folder, "first", 100 * MB);
+  Add(folder, "again", 100 * MB)->HardLinkRepeat = true;
+  Area(400, 200);
+  Layout.DiskTreeMap_CalculateGraph(true);
+  for (const TDiskTreeMapEntry* file : folder->ChildrenEntries) {
+    SCOPED_TRACE(file->Name());
+    EXPECT_GT(file->PercW() * file->PercH(), 0.49f);
+    EXPECT_LE(file->PercX() + file->PercW(), 1.00001f);
+    EXPECT_LE(file->PercY() + file->PercH(), 1.00001f);
+  }
+  EXPECT_TRUE(UI.TakeMessages().empty());
+}
+
 TEST_F(TreemapLayout, ZeroByteEntryGetsZeroGeometryAndItsSubtreeIsNotVisited) {
   TDiskTreeMapEntry* root = MakeRoot(10 * MB);
   Add(root, "big", 10 * MB);

@@ -1,0 +1,35 @@
+// The names of one inode seen so far while a tree is built. A file whose inode has several
+// names is counted at its first name in the scan order, as du does; the names after it are
+// repeats. Only files with more than one name are looked up, so a tree without hard links
+// never allocates the table.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+
+#include "core/model/TreeModel.h"
+
+namespace tarnfox {
+
+class THardLinkTable {
+ public:
+  // True when the inode was met before; otherwise records `path` as its first name.
+  bool IsRepeat(uint64_t device, uint64_t inode, const TDiskTreeMapEntry* path);
+  size_t Count() const { return Firsts ? Firsts->size() : 0; }
+
+ private:
+  struct TKey {
+    uint64_t Device;
+    uint64_t Inode;
+    bool operator==(const TKey&) const = default;
+  };
+  struct THash {
+    size_t operator()(const TKey& k) const {
+      return std::hash<uint64_t>()(k.Inode * 0x9E3779B97F4A7C15ull ^ k.Device);
+    }
+  };
+  std::unique_ptr<std::unordered_map<TKey, const TDiskTreeMapEntry*, THash>> Firsts;
+};
+
+}  // namespace tarnfox
