@@ -7,12 +7,13 @@
 # drift hits both; what counts is the median of the pairwise wall-time ratios.
 #
 # The tree defaults to $TARNFOX_BENCH_TREE, else /tmp/tarnfox-bench/meta; it is made with
-# ../shared/bench/make-tree.py unless DIR.manifest.json is already there.
+# ../shared/bench/make-tree.py unless DIR.manifest.json is already there. A folder without a
+# manifest (a real tree such as /usr) is measured as it is, its entries counted with find.
 set -euo pipefail
 
 runs=5
 tree=${TARNFOX_BENCH_TREE:-/tmp/tarnfox-bench/meta}
-usage() { sed -n '2,10s/^# \{0,1\}//p' "$0"; }
+usage() { sed -n '2,11s/^# \{0,1\}//p' "$0"; }
 
 root=$(git -C "$(dirname "$0")" rev-parse --show-toplevel 2>/dev/null || (cd "$(dirname "$0")/.." && pwd))
 cd "$root"
@@ -28,13 +29,20 @@ loader=$root/build/bench/load_snapshot
 
 # --- the tree -------------------------------------------------------------------------------
 manifest=$tree.manifest.json
-bench_make_tree "meta tree (about 80 s, 5 GB)" --files 1000000 --dirs 60000 --max-depth 12 \
-  --seed 1 --min-size 16 --max-size 4096 --alpha 0.2 --empty-fraction 0.02 --dup-fraction 0.1 \
-  --near-fraction 0.02
-read -r files dirs < <(python3 -c '
+if [ -d "$tree" ] && [ ! -f "$manifest" ]; then
+  # A real tree (such as /usr): its entries are counted as the scan sees them, on one file
+  # system, links not followed.
+  dirs=$(find "$tree" -xdev -type d | wc -l)
+  files=$(find "$tree" -xdev ! -type d | wc -l)
+else
+  bench_make_tree "meta tree (about 80 s, 5 GB)" --files 1000000 --dirs 60000 --max-depth 12 \
+    --seed 1 --min-size 16 --max-size 4096 --alpha 0.2 --empty-fraction 0.02 --dup-fraction 0.1 \
+    --near-fraction 0.02
+  read -r files dirs < <(python3 -c '
 import json, sys
 m = json.load(open(sys.argv[1]))
 print(m["files"], m["dirs_including_root"])' "$manifest")
+fi
 entries=$((files + dirs))
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarnfox-bench.XXXXXX")
@@ -85,8 +93,10 @@ printf '  load_snapshot peak memory %s bytes per entry\n' "$load_per_entry"
 
 echo
 echo "== Summary ($runs interleaved runs, medians of pairwise ratios; target in brackets)"
-printf '  scan vs du -s --apparent-size  %s×  [≤ 1.10]  %s\n' "$(fmt "$r_du")" "$(verdict "$r_du" 1.10)"
+printf '  scan vs du -s --apparent-size  %s×  [≤ 0.90]  %s\n' "$(fmt "$r_du")" "$(verdict "$r_du" 0.90)"
 printf '  scan vs ncdu -0 -x -o FILE     %s×\n' "$(fmt "$r_ncdu")"
 printf '  scan vs gdu -n -p              %s×\n' "$(fmt "$r_gdu")"
-printf '  scan peak memory per entry     %s B  [≤ 120]  %s\n' "$per_entry" "$(verdict "$per_entry" 120)"
-printf '  load vs ncdu -0 -f EXPORT      %s×  [≤ 2.00]  %s\n' "$(fmt "$r_load")" "$(verdict "$r_load" 2.0)"
+printf '  scan peak memory per entry     %s B  [≤ 64]  %s\n' "$per_entry" "$(verdict "$per_entry" 64)"
+printf '  load vs ncdu -0 -f EXPORT      %s×  [≤ 1.00]  %s\n' "$(fmt "$r_load")" "$(verdict "$r_load" 1.0)"
+printf '  load peak memory per entry     %s B  [≤ scan'"'"'s %s]  %s\n' "$load_per_entry" "$per_entry" \
+  "$(verdict "$load_per_entry" "$per_entry")"
