@@ -7,6 +7,10 @@
 namespace tarnfox {
 
 TDirectoryStats TDiskScanner::DiskTreeMap_SearchDisk(const std::string& path) {
+  {
+    std::lock_guard lock(Tree.TreeLock);
+    Tree.TreeMapEntries.ShareRepeatedNames(true);
+  }
   TTreeModelSink tree(Tree, TTreeModelSink::TTotals::Live);
   TSnapshotLineSink lines(SnapshotLines);
   TTeeSink both(lines, tree);

@@ -256,6 +256,14 @@ void TTreeMapEntries::SetName(TDiskTreeMapEntry* entry, std::string_view name) {
     entry->RawNameRef = 0;
     return;
   }
+  if (SharingNames) {
+    ShareName(entry, name);
+    return;
+  }
+  StoreName(entry, name);
+}
+
+void TTreeMapEntries::ShareName(TDiskTreeMapEntry* entry, std::string_view name) {
   // Names repeat across folders ("README", "index.html", "img"): a small table of names stored
   // lately lets repeats share one copy. Names are never changed in place, so sharing is safe.
   // Each slot keeps the upper half of the hash beside the offset, so that a different name in
@@ -271,6 +279,10 @@ void TTreeMapEntries::SetName(TDiskTreeMapEntry* entry, std::string_view name) {
     entry->RawNameRef = recent;
     return;
   }
+  slot = tag | static_cast<uint32_t>(StoreName(entry, name));
+}
+
+size_t TTreeMapEntries::StoreName(TDiskTreeMapEntry* entry, std::string_view name) {
   const size_t at = NamesUsed;
   Cage.Commit(TEntryCage::kNames, at + name.size() + 1);
   char* stored = Cage.Area(TEntryCage::kNames) + at;
@@ -278,7 +290,7 @@ void TTreeMapEntries::SetName(TDiskTreeMapEntry* entry, std::string_view name) {
   stored[name.size()] = 0;
   NamesUsed = at + name.size() + 1;
   entry->RawNameRef = static_cast<uint32_t>(at);
-  slot = tag | static_cast<uint32_t>(at);
+  return at;
 }
 
 void TTreeMapEntries::Remove(TDiskTreeMapEntry* entry) {
@@ -308,6 +320,7 @@ void TTreeMapEntries::Clear() {
   Size = 0;
   NamesUsed = 1;
   RecentNames.reset();
+  SharingNames = false;
   ChildUnitsUsed = 2;
   std::fill(std::begin(FreeBlocks), std::end(FreeBlocks), 0u);
   ++Generation;

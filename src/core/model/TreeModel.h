@@ -295,6 +295,11 @@ class TTreeMapEntries {
   // value it saw when it took them.
   uint64_t ClearCount() const { return Generation; }
 
+  // Lets names that repeat share one stored copy (a few megabytes on a tree of a million
+  // files), at some cost per name: a scan has that time to spare while the kernel lists
+  // folders, a snapshot load does not. Off again after Clear.
+  void ShareRepeatedNames(bool share) { SharingNames = share; }
+
   // Bytes the tree holds (entries, children lists, names, view state), for diagnostics.
   size_t MemoryBytes() const;
 
@@ -330,6 +335,9 @@ class TTreeMapEntries {
   uint32_t* ChildBlock(uint32_t ref) const {
     return reinterpret_cast<uint32_t*>(Cage.Area(TEntryCage::kChildren)) + ref;
   }
+  void ShareName(TDiskTreeMapEntry* entry, std::string_view name);
+  // Appends the name to the name area; returns its offset.
+  size_t StoreName(TDiskTreeMapEntry* entry, std::string_view name);
   uint32_t AllocateChildBlock(uint32_t capacity);
   void FreeChildBlock(uint32_t ref);
 
@@ -340,6 +348,7 @@ class TTreeMapEntries {
   size_t ChildUnitsUsed = 2;       // units 0 and 1: no block has reference 0
   uint32_t FreeBlocks[33] = {};    // power-of-two blocks given back, by capacity class
   static constexpr size_t kRecentNames = size_t{1} << 16;
+  bool SharingNames = false;
   std::unique_ptr<uint64_t[]> RecentNames;  // hash tag and name offset; offset 0: none
   std::vector<std::unique_ptr<TEntryViewState[]>> ViewBlocks;
 };

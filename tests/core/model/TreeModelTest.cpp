@@ -183,6 +183,7 @@ TEST_F(TreeFixture, FreeSubtreeEmptiesTheSlotsOfEveryDescendant) {
 // different entries may share storage: neither may leak into another entry.
 TEST_F(TreeFixture, ChildListsAndSharedNamesStayApartThroughGrowthShrinkAndRemoval) {
   Tree.ResetEntries();
+  Tree.TreeMapEntries.ShareRepeatedNames(true);
   TDiskTreeMapEntry* root = Tree.Root();
   TDiskTreeMapEntry* a = Add(root, "a", 0, EntryType_Directory);
   TDiskTreeMapEntry* b = Add(root, "b", 0, EntryType_Directory);
