@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -168,6 +170,11 @@ int main(int argc, char** argv) {
     options.SaveTarget = decision.UnattendedSaveTarget;
     options.NoInstall = commandLine.IsParam("noinstall");
     options.ShowProgress = platform.StandardErrorIsTerminal();
+    // The scan's threads hand buffers to one another: with a malloc arena per thread, memory
+    // freed by one thread stays in another's arena. One arena holds a scan of a million files
+    // 3 MiB lower at no cost in time. (The duplicate search's workers, which allocate side by
+    // side, are a third slower with one.) No thread runs yet, so the setting takes.
+    mallopt(M_ARENA_MAX, 1);
     return tarnfox::RunUnattendedScan(platform, options);
   }
   // Everything else is the desktop program's work, which needs a display.
