@@ -217,6 +217,7 @@ class TDiskTreeMapEntry {
   float& BigH() const { return ViewState().BigH; }
 
   // The rectangle as fractions of the parent's width and height.
+  static float Fraction(float part, float whole) { return whole != 0 ? part / whole : 0.0f; }
   float PercX() const { return Fraction(BigX(), ParentNodeIdx ? ParentNodeIdx->BigW() : 0); }
   float PercY() const { return Fraction(BigY(), ParentNodeIdx ? ParentNodeIdx->BigH() : 0); }
   float PercW() const { return Fraction(BigW(), ParentNodeIdx ? ParentNodeIdx->BigW() : 0); }
@@ -261,7 +262,6 @@ class TDiskTreeMapEntry {
   void FreeSubtree(TTreeMapEntries& registry);
 
  private:
-  static float Fraction(float part, float whole) { return whole != 0 ? part / whole : 0.0f; }
   void QuickSortDiskTreeMapChildren();
 };
 

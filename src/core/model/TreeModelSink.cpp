@@ -60,7 +60,7 @@ void TTreeModelSink::AddFile(const TSinkFile& file) {
   if (file.Blocks < 0) Tree.DiskUsageKnown = false;
   const int64_t shown = SetFileSizesFor(Tree, entry, file.Size, AllocatedBytes(file));
   entry->SetDateM(file.DateM);
-  if (file.LinkCount > 1) entry->HardLinkRepeat = HardLinks.IsRepeat(file.Device, file.Inode, entry);
+  if (file.LinkCount > 1) entry->HardLinkRepeat = HardLinks.IsRepeat(file.Device, file.Inode);
   Folder->ChildrenEntries.Add(entry);
   const int64_t counted = CountsInFolders(entry, Tree.SizeMode) ? shown : 0;
   Sums.back().Own += counted;

@@ -104,13 +104,15 @@ void TTreemapLayout::DiskTreeMap_LayoutChildren(TDiskTreeMapEntry* entry, TLayou
     entry->LayoutPending = false;
   }
   entry->Modified = false;
+  // The view state is looked up once per entry: it lives beside the tree, not in the entry.
+  TEntryViewState& view = entry->ViewState();
   if (entry->SizeTotal == 0) {
     SortSubtree(entry);
-    if (entry->BoxInfo()) {
-      delete entry->BoxInfo();
-      entry->BoxInfo() = new TBoxInfo();
+    if (view.BoxInfo) {
+      delete view.BoxInfo;
+      view.BoxInfo = new TBoxInfo();
     }
-    entry->BigX() = entry->BigY() = entry->BigW() = entry->BigH() = 0;
+    view.BigX = view.BigY = view.BigW = view.BigH = 0;
     return;
   }
 
@@ -121,8 +123,8 @@ void TTreemapLayout::DiskTreeMap_LayoutChildren(TDiskTreeMapEntry* entry, TLayou
   int32_t from = 0, to = 0;
   int64_t remaining = 0;
   if (SplitDepth == 0) {
-    cw = std::max(entry->BigW(), 0.0f);
-    ch = std::max(entry->BigH(), 0.0f);
+    cw = std::max(view.BigW, 0.0f);
+    ch = std::max(view.BigH, 0.0f);
     from = 0;
     to = static_cast<int32_t>(children.Count()) - 1;
     const int64_t total = entry->GetChildrenBytesSize(from, to);
@@ -198,10 +200,11 @@ void TTreemapLayout::DiskTreeMap_LayoutChildren(TDiskTreeMapEntry* entry, TLayou
       break;  // the halves placed the rest of the run
     }
 
-    child->BigX() = cx;
-    child->BigY() = cy;
-    child->BigW() = bw;
-    child->BigH() = bh;
+    TEntryViewState& placed = child->ViewState();
+    placed.BigX = cx;
+    placed.BigY = cy;
+    placed.BigW = bw;
+    placed.BigH = bh;
     if (wide) {
       cx += bw;
       cw -= bw;
@@ -210,7 +213,7 @@ void TTreemapLayout::DiskTreeMap_LayoutChildren(TDiskTreeMapEntry* entry, TLayou
       ch -= bh;
     }
     remaining -= child->SizeTotal;
-    if (entry->BigW() == 0 || entry->BigH() == 0) {
+    if (view.BigW == 0 || view.BigH == 0) {
       UI.ShowMessage("thisNode._big_w/h = 0");
       return;
     }
@@ -260,19 +263,24 @@ void TTreemapLayout::DiskTreeMap_CalculatePixels(TDiskTreeMapEntry* entry, bool 
     return;
   if (entry->LayoutPending) PlaceChildrenOf(entry);
 
+  // The children's rectangles as fractions of this entry's (PercX and the like, without
+  // looking this entry's view state up again for every child).
+  const TEntryViewState& view = entry->ViewState();
+  const auto fraction = &TDiskTreeMapEntry::Fraction;
   for (TDiskTreeMapEntry* child : entry->ChildrenEntries) {
-    const float w = child->PercW() * box.BoxPixelsW - 1;  // the 1 is the gap to the neighbour
-    const float h = child->PercH() * box.BoxPixelsH - 1;
+    TEntryViewState& placed = child->ViewState();
+    const float w = fraction(placed.BigW, view.BigW) * box.BoxPixelsW - 1;  // 1: the gap
+    const float h = fraction(placed.BigH, view.BigH) * box.BoxPixelsH - 1;
     if (!(w >= kMinBoxPixels) || !(h >= kMinBoxPixels)) {
-      delete child->BoxInfo();
-      child->BoxInfo() = nullptr;
+      delete placed.BoxInfo;
+      placed.BoxInfo = nullptr;
       continue;
     }
-    if (!child->BoxInfo()) child->BoxInfo() = new TBoxInfo();
-    child->BoxInfo()->PixelsX = child->PercX() * box.BoxPixelsW;
-    child->BoxInfo()->PixelsY = child->PercY() * box.BoxPixelsH;
-    child->BoxInfo()->PixelsW = w;
-    child->BoxInfo()->PixelsH = h;
+    if (!placed.BoxInfo) placed.BoxInfo = new TBoxInfo();
+    placed.BoxInfo->PixelsX = fraction(placed.BigX, view.BigW) * box.BoxPixelsW;
+    placed.BoxInfo->PixelsY = fraction(placed.BigY, view.BigH) * box.BoxPixelsH;
+    placed.BoxInfo->PixelsW = w;
+    placed.BoxInfo->PixelsH = h;
     DiskTreeMap_CalculatePixels(child, false);
   }
 
