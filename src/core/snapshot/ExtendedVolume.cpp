@@ -1,13 +1,12 @@
 #include "core/snapshot/ExtendedVolume.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <memory>
 #include <utility>
 
 #include "core/snapshot/SnapshotNames.h"
 #include "core/snapshot/TextSources.h"
+#include "core/support/Deflater.h"
 #include "core/support/Text.h"
 
 namespace tarnfox {
@@ -28,8 +27,6 @@ constexpr size_t kBlockSize = 10000;
 constexpr size_t kBlockStepBack = 10;
 
 constexpr size_t kCopyChunk = 1 << 20;
-// zlib counts in 32-bit units; larger inputs are fed in steps.
-constexpr size_t kMaxZlibStep = 1u << 30;
 
 constexpr std::string_view kSeparatorMissing =
     "uncompressed-compressed volume separator not found in ";
@@ -136,65 +133,28 @@ std::string WithoutBars(std::string_view text) {
 
 class TBodyDeflater {
  public:
-  explicit TBodyDeflater(TWritableFile& out) : Out(out) {
-    // Level 1 and a 32 KiB window (15 bits) with the zlib wrapper: the stream starts 78 01.
-    Ready = deflateInit2(&Stream, 1, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+  explicit TBodyDeflater(TWritableFile& out)
+      : Deflater([&out](const unsigned char* data, size_t size) { return out.Write(data, size); }) {
     Input.reserve(kBufferSize);
-    Output.resize(kBufferSize);
-  }
-  ~TBodyDeflater() {
-    if (Ready) deflateEnd(&Stream);
-  }
-  TBodyDeflater(const TBodyDeflater&) = delete;
-  TBodyDeflater& operator=(const TBodyDeflater&) = delete;
-
-  TStatus Start() const {
-    return Ready ? TStatus::Ok() : TStatus::Error("Could not start compressing the snapshot body");
   }
 
-  // Lines are gathered before they reach zlib: one deflate call per short line is slow.
+  // Lines are gathered before they are compressed: one call per short line is slow.
   TStatus Add(std::string_view text) {
     if (Input.size() + text.size() > kBufferSize) {
-      if (TStatus s = Deflate(Input, Z_NO_FLUSH); !s.ok()) return s;
+      if (TStatus s = Deflater.Add(Input); !s.ok()) return s;
       Input.clear();
-      if (text.size() >= kBufferSize) return Deflate(text, Z_NO_FLUSH);
+      if (text.size() >= kBufferSize) return Deflater.Add(text);
     }
     Input.append(text);
     return TStatus::Ok();
   }
 
-  TStatus Finish() { return Deflate(Input, Z_FINISH); }
+  TStatus Finish() { return Deflater.Finish(Input); }
 
  private:
-  TStatus Deflate(std::string_view data, int flush) {
-    for (;;) {
-      const size_t step = std::min(data.size(), kMaxZlibStep);
-      const bool last = step == data.size();
-      const int mode = last ? flush : Z_NO_FLUSH;
-      Stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-      Stream.avail_in = static_cast<uInt>(step);
-      int rc;
-      do {
-        Stream.next_out = reinterpret_cast<Bytef*>(Output.data());
-        Stream.avail_out = static_cast<uInt>(Output.size());
-        rc = deflate(&Stream, mode);
-        if (rc == Z_STREAM_ERROR) return TStatus::Error("Compressing the snapshot body failed");
-        const size_t produced = Output.size() - Stream.avail_out;
-        if (produced > 0) {
-          if (TStatus s = Out.Write(Output.data(), produced); !s.ok()) return s;
-        }
-      } while (Stream.avail_out == 0 || (mode == Z_FINISH && rc != Z_STREAM_END));
-      if (last) return TStatus::Ok();
-      data.remove_prefix(step);
-    }
-  }
-
   static constexpr size_t kBufferSize = 256 * 1024;
-  TWritableFile& Out;
-  z_stream Stream{};
-  bool Ready = false;
+  TDeflater Deflater;
   std::string Input;
-  std::string Output;
 };
 
 }  // namespace
@@ -383,7 +343,6 @@ TStatus SaveExtendedVolume(TPlatform& platform, const std::string& fileName,
 
 TStatus CompressBodyLines(const std::vector<std::string>& lines, TWritableFile& out) {
   TBodyDeflater deflater(out);
-  if (TStatus s = deflater.Start(); !s.ok()) return s;
   if (TStatus s = deflater.Add(kUtf8Bom); !s.ok()) return s;
   for (const std::string& line : lines) {
     if (TStatus s = deflater.Add(line); !s.ok()) return s;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/support/Deflater.h"
 #include "core/support/ThreadAnnotations.h"
 
 namespace tarnfox {
@@ -25,8 +26,7 @@ struct TSnapshotBodyWriter::Compressor {
   bool FinishRequested GUARDED_BY(Mutex) = false;
   bool Finished GUARDED_BY(Mutex) = false;
 
-  z_stream Stream{};
-  std::vector<unsigned char> Output = std::vector<unsigned char>(kOutputSize);
+  TDeflater Deflater{[this](const unsigned char* data, size_t size) { return Emit(data, size); }};
   std::unique_ptr<TSpoolFile> Spool;
   std::vector<std::string> MemoryChunks;  // when there is no spool file
   TStatus Error;
@@ -35,19 +35,6 @@ struct TSnapshotBodyWriter::Compressor {
     if (size == 0) return TStatus::Ok();
     if (Spool) return Spool->Write(data, size);
     MemoryChunks.emplace_back(reinterpret_cast<const char*>(data), size);
-    return TStatus::Ok();
-  }
-
-  TStatus Deflate(const std::string& input, int flush) {
-    Stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
-    Stream.avail_in = static_cast<uInt>(input.size());
-    do {
-      Stream.next_out = Output.data();
-      Stream.avail_out = static_cast<uInt>(Output.size());
-      int rc = deflate(&Stream, flush);
-      if (rc == Z_STREAM_ERROR) return TStatus::Error("zlib could not compress the snapshot body");
-      if (TStatus s = Emit(Output.data(), Output.size() - Stream.avail_out); !s.ok()) return s;
-    } while (Stream.avail_out == 0 || (flush == Z_FINISH && Stream.avail_in > 0));
     return TStatus::Ok();
   }
 
@@ -64,7 +51,7 @@ struct TSnapshotBodyWriter::Compressor {
         finish = FinishRequested && Queue.empty();
       }
       Changed.notify_all();
-      if (Error.ok()) Error = Deflate(block, finish ? Z_FINISH : Z_NO_FLUSH);
+      if (Error.ok()) Error = finish ? Deflater.Finish(block) : Deflater.Add(block);
       if (finish) break;
     }
     TMutexLock lock(Mutex);
@@ -102,9 +89,6 @@ void TSnapshotBodyWriter::AddLine(std::string_view line) {
 
 void TSnapshotBodyWriter::StartCompressor() {
   Worker = std::make_unique<Compressor>();
-  // Level 1, zlib wrapper, 32 KiB window: the bytes every snapshot reader expects.
-  if (deflateInit2(&Worker->Stream, 1, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-    Worker->Error = TStatus::Error("zlib could not start compressing the snapshot body");
   std::unique_ptr<TSpoolFile> spool;
   if (!SpoolFolder.empty() && Platform.OpenSpoolFile(SpoolFolder, &spool).ok())
     Worker->Spool = std::move(spool);
@@ -123,7 +107,6 @@ void TSnapshotBodyWriter::StopCompressor() {
   }
   Worker->Changed.notify_all();
   if (Worker->Thread.joinable()) Worker->Thread.join();
-  deflateEnd(&Worker->Stream);
   Worker.reset();
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -340,15 +341,19 @@ TEST_F(ExtendedVolumeTest, DamagedBodyFailsNamingTheFileAndKeepsCompleteLines) {
     const char* Name;
     std::function<void(std::string&)> Damage;
     size_t MinKept;
+    size_t MaxKept;
     size_t IntactLines;  // lines that must equal the original ones
   };
+  // Past a flipped byte the stream may still decode, into other text, until the checksum at its
+  // end gives it away: only the lines before the damage are known.
+  constexpr size_t kAnyNumber = SIZE_MAX;
   const Case cases[] = {
       {"cut in the middle", [&](std::string& b) { b.resize(bodyStart + bodyLength / 2); },
-       body.size() / 4, body.size()},
-      {"cut after the separator", [&](std::string& b) { b.resize(bodyStart); }, 0, 0},
-      {"zlib header broken", [&](std::string& b) { b[bodyStart] = '\x79'; }, 0, 0},
+       body.size() / 4, body.size(), body.size()},
+      {"cut after the separator", [&](std::string& b) { b.resize(bodyStart); }, 0, 0, 0},
+      {"zlib header broken", [&](std::string& b) { b[bodyStart] = '\x79'; }, 0, 0, 0},
       {"byte flipped", [&](std::string& b) { b[bodyStart + bodyLength * 3 / 4] ^= 0x55; },
-       body.size() / 2, body.size() / 2},
+       body.size() / 2, kAnyNumber, body.size() / 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -362,7 +367,7 @@ TEST_F(ExtendedVolumeTest, DamagedBodyFailsNamingTheFileAndKeepsCompleteLines) {
     EXPECT_NE(status.Message().find(path), std::string::npos) << status.Message();
     const std::vector<std::string> kept = lines.Lines();
     EXPECT_GE(kept.size(), c.MinKept);
-    ASSERT_LE(kept.size(), body.size());
+    ASSERT_LE(kept.size(), c.MaxKept);
     for (size_t i = 0; i < std::min(kept.size(), c.IntactLines); ++i) {
       ASSERT_EQ(kept[i], body[i]) << "line " << i;
     }
