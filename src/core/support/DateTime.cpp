@@ -47,35 +47,41 @@ int DaysInMonth(int y, int m) {
   return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
 }
 
-void Append2(std::string& out, int v) {
-  out.push_back(static_cast<char>('0' + v / 10 % 10));
-  out.push_back(static_cast<char>('0' + v % 10));
+char* Put2(char* at, int v) {
+  at[0] = static_cast<char>('0' + v / 10 % 10);
+  at[1] = static_cast<char>('0' + v % 10);
+  return at + 2;
 }
 
+// Formats into a local buffer and appends once: a scan writes two dates per file, and
+// character-wise appends were a noticeable share of its time.
 void AppendParts(std::string& out, const TDateParts& p, bool withMilliseconds) {
+  char text[32];
+  char* at = text;
   int y = p.Year;
   if (y < 0) {
-    out.push_back('-');
+    *at++ = '-';
     y = -y;
   }
-  out.push_back(static_cast<char>('0' + y / 1000 % 10));
-  out.push_back(static_cast<char>('0' + y / 100 % 10));
-  Append2(out, y % 100);
-  out.push_back('-');
-  Append2(out, p.Month);
-  out.push_back('-');
-  Append2(out, p.Day);
-  out.push_back(' ');
-  Append2(out, p.Hour);
-  out.push_back(':');
-  Append2(out, p.Minute);
-  out.push_back(':');
-  Append2(out, p.Second);
+  *at++ = static_cast<char>('0' + y / 1000 % 10);
+  *at++ = static_cast<char>('0' + y / 100 % 10);
+  at = Put2(at, y % 100);
+  *at++ = '-';
+  at = Put2(at, p.Month);
+  *at++ = '-';
+  at = Put2(at, p.Day);
+  *at++ = ' ';
+  at = Put2(at, p.Hour);
+  *at++ = ':';
+  at = Put2(at, p.Minute);
+  *at++ = ':';
+  at = Put2(at, p.Second);
   if (withMilliseconds) {
-    out.push_back('.');
-    out.push_back(static_cast<char>('0' + p.Millisecond / 100));
-    Append2(out, p.Millisecond % 100);
+    *at++ = '.';
+    *at++ = static_cast<char>('0' + p.Millisecond / 100);
+    at = Put2(at, p.Millisecond % 100);
   }
+  out.append(text, static_cast<size_t>(at - text));
 }
 
 TDateParts PartsFromLocalSeconds(int64_t localSeconds, int millisecond) {
@@ -126,25 +132,54 @@ std::pair<int64_t, int> ClampedLocalTime(TFileTime time) {
 
 }  // namespace
 
-int64_t LocalOffsetSeconds(int64_t unixSeconds) {
-  // Offsets change only at transitions, which fall on quarter hours in every zone in use.
+namespace {
+
+int64_t OffsetFromZone(int64_t unixSeconds) {
+  time_t t = static_cast<time_t>(unixSeconds);
+  struct tm local;
+  return localtime_r(&t, &local) ? local.tm_gmtoff : 0;
+}
+
+// Offsets change at transitions, which fall on quarter hours in every zone in use.
+int64_t OffsetOnTransitionDay(int64_t unixSeconds) {
   struct Slot {
     int64_t Quarter = INT64_MIN;
     int64_t Offset = 0;
   };
-  thread_local std::array<Slot, 1024> cache;
-  // Far outside the dates files carry, no zone rule applies: the offset of the limit stands in,
-  // and quarter * 900 cannot overflow.
-  unixSeconds = std::clamp(unixSeconds, kFirstSecond - 86400, kLastSecond + 86400);
+  thread_local std::array<Slot, 256> cache;
   const int64_t quarter = FloorDiv(unixSeconds, 900);
   Slot& slot = cache[static_cast<size_t>(quarter) & (cache.size() - 1)];
   if (slot.Quarter != quarter) {
-    time_t t = static_cast<time_t>(quarter * 900);
-    struct tm local;
-    slot.Offset = localtime_r(&t, &local) ? local.tm_gmtoff : 0;
+    slot.Offset = OffsetFromZone(quarter * 900);
     slot.Quarter = quarter;
   }
   return slot.Offset;
+}
+
+}  // namespace
+
+int64_t LocalOffsetSeconds(int64_t unixSeconds) {
+  // A zone changes its offset a few times a year at most, never twice in one day: a day that
+  // starts and ends with the same offset has it throughout. Files' dates spread over years, so
+  // the cache is by day (8,192 days, 22 years), and only transition days ask per quarter hour.
+  struct DaySlot {
+    int32_t Day = INT32_MIN;
+    int32_t Offset = 0;  // kChanging on a day with a transition
+  };
+  static constexpr int32_t kChanging = INT32_MIN;
+  thread_local std::array<DaySlot, 8192> days;
+  // Far outside the dates files carry, no zone rule applies: the offset of the limit stands in,
+  // and the day number fits 32 bits.
+  unixSeconds = std::clamp(unixSeconds, kFirstSecond - 86400, kLastSecond + 86400);
+  const int64_t day = FloorDiv(unixSeconds, 86400);
+  DaySlot& slot = days[static_cast<size_t>(day) & (days.size() - 1)];
+  if (slot.Day != day) {
+    const int64_t first = OffsetFromZone(day * 86400);
+    const int64_t last = OffsetFromZone(day * 86400 + 86399);
+    slot.Day = static_cast<int32_t>(day);
+    slot.Offset = first == last ? static_cast<int32_t>(first) : kChanging;
+  }
+  return slot.Offset != kChanging ? slot.Offset : OffsetOnTransitionDay(unixSeconds);
 }
 
 TDateTime FileTimeToDateTime(TFileTime time) {

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/support/DateTime.h"
@@ -125,6 +127,37 @@ TEST(DateTimeFileTime, DatesOutsideYearsOneToNineThousandAreClamped) {
   // The offset routine takes every time_t (under UBSan an overflow would stop the test).
   for (int64_t t : {INT64_MIN, INT64_MIN + 1, INT64_MAX - 1, INT64_MAX})
     EXPECT_LE(std::llabs(LocalOffsetSeconds(t)), 86400);
+}
+
+// The offsets are cached by day: days with a transition must still give each hour its own.
+TEST(DateTimeFileTime, LocalOffsetsFollowTheZoneAcrossTransitions) {
+  const char* saved = getenv("TZ");
+  const std::string restore = saved ? saved : "";
+  // A rule string needs no zone files: Central European time with summer time.
+  setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+  tzset();
+  std::vector<int64_t> times;
+  for (int64_t day : {1616889600, 1635638400})  // 2021-03-28 and 2021-10-31, UTC midnight
+    for (int64_t t = day - 86400; t < day + 2 * 86400; t += 7 * 60) times.push_back(t);
+  std::mt19937_64 random(3);
+  for (int i = 0; i < 3000; ++i)
+    times.push_back(631152000 + static_cast<int64_t>(random() % 1577836800));  // 1990-2040
+  std::vector<int64_t> cached;
+  // A thread of its own, so that its caches start empty under this zone.
+  std::thread([&] {
+    for (int64_t t : times) cached.push_back(LocalOffsetSeconds(t));
+  }).join();
+  for (size_t i = 0; i < times.size(); ++i) {
+    time_t t = static_cast<time_t>(times[i]);
+    struct tm local;
+    ASSERT_TRUE(localtime_r(&t, &local));
+    ASSERT_EQ(cached[i], local.tm_gmtoff) << "at " << times[i];
+  }
+  if (saved)
+    setenv("TZ", restore.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
 }
 
 TEST(DateTimeFileTime, SecondDifferences) {
