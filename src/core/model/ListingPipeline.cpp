@@ -169,6 +169,19 @@ void TListingPipeline::ListJob(TFolderJob& job, TOpenFolder* root) {
             });
 }
 
+TListingPipeline::TJobPointer TListingPipeline::TakeWaitingJob() {
+  TMutexLock lock(JobMutex);
+  while (!Jobs.empty() && Ahead < kListedAhead && !StopJobs) {
+    TJobPointer job = std::move(Jobs.front());
+    Jobs.pop_front();
+    uint8_t waiting = TFolderJob::kWaiting;
+    if (!job->State.compare_exchange_strong(waiting, TFolderJob::kTaken)) continue;
+    ++Ahead;
+    return job;
+  }
+  return nullptr;
+}
+
 void TListingPipeline::RunListingThread() {
   for (;;) {
     TJobPointer job;
@@ -199,7 +212,17 @@ bool TListingPipeline::Await(const TJobPointer& job) {
     ListJob(*job, RootFolder.get());
     return !job->Stopped;
   }
-  // A listing thread has it: let the scanner have what is ready meanwhile.
+  // A listing thread has it: list the folders needed after it meanwhile, so that neither side
+  // sleeps on the other (each such sleep costs two context switches, tens of thousands in a
+  // scan); wait only when there is nothing left to take.
+  while (job->State.load() != TFolderJob::kListed) {
+    TJobPointer next = TakeWaitingJob();
+    if (!next) break;
+    ListJob(*next, RootFolder.get());
+    TMutexLock lock(JobMutex);
+    next->State = TFolderJob::kListed;
+  }
+  // Let the scanner have what is ready meanwhile.
   if (job->State.load() != TFolderJob::kListed && !Flush()) return false;
   TMutexLock lock(JobMutex);
   lock.Wait(JobsChanged, [&]() REQUIRES(JobMutex) {

@@ -100,6 +100,9 @@ class TListingPipeline {
   // Streams a listed folder and queues its subfolders for listing. False when the walk must stop.
   bool HandOver(TFolderJob& job, std::vector<TJobPointer>* subfolders);
   void RunListingThread();
+  // The first folder in the queue that nobody lists yet, taken; null when there is none or
+  // enough are listed ahead.
+  TJobPointer TakeWaitingJob();
   void StopListing();
   bool Emit(TListingEventKind kind, const TListingEvent* event, std::string_view name);
   bool Flush();
