@@ -71,6 +71,7 @@ int RunUnattendedScan(TPlatform& platform, const TUnattendedOptions& options) {
   TTarnfoxCore core(platform, ui, DetermineAppSettingsPath(platform, options.NoInstall),
                     DeterminePerUserTempFolder(platform));
   core.UnattendedSaveTarget = options.SaveTarget;
+  core.Tree.QueueRecordsForViews = false;
 
   TScanJobObserver observer;
   int ticks = 0;

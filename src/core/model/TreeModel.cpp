@@ -158,44 +158,16 @@ void TDiskTreeMapEntry::FreeSubtree(TTreeMapEntries& registry) {
 
 // ---- TEntryChildren ----
 
-namespace {
-// Capacity classes of growing lists: powers of two from 4 up.
-uint32_t CapacityClass(uint32_t capacity) {
-  uint32_t cls = 2;
-  while ((1u << cls) < capacity) ++cls;
-  return cls;
-}
-}  // namespace
-
 void TEntryChildren::Reserve(uint32_t capacity) {
-  TTreeMapEntries& owner = TTreeMapEntries::OwnerOf(this);
-  const uint32_t* old = Block();
-  if (old && old[1] >= capacity) return;
-  const uint32_t ref = owner.AllocateChildBlock(capacity);
-  uint32_t* block = owner.ChildBlock(ref);
-  if (old) {
-    std::memcpy(block + 2, old + 2, old[0] * sizeof(uint32_t));
-    block[0] = old[0];
-    owner.FreeChildBlock(BlockRef);
-  }
-  BlockRef = ref;
+  TTreeMapEntries::OwnerOf(this).Children.Reserve(&BlockRef, capacity);
 }
 
 void TEntryChildren::Add(TDiskTreeMapEntry* child) {
-  const uint32_t* block = Block();
-  const uint32_t count = block ? block[0] : 0;
-  if (!block || count == block[1]) Reserve(count < 4 ? 4 : 1u << CapacityClass(count + 1));
-  uint32_t* grown = Block();
-  grown[2 + count] = TTreeMapEntries::IndexIn(TEntryCage::BaseOf(this), child);
-  grown[0] = count + 1;
+  TTreeMapEntries::OwnerOf(this).Children.Append(
+      &BlockRef, TTreeMapEntries::IndexIn(TEntryCage::BaseOf(this), child));
 }
 
-void TEntryChildren::Delete(uint32_t index) {
-  uint32_t* block = Block();
-  uint32_t* items = block + 2;
-  std::copy(items + index + 1, items + block[0], items + index);
-  --block[0];
-}
+void TEntryChildren::Delete(uint32_t index) { TChildBlocks::Delete(Block(), index); }
 
 bool TEntryChildren::Remove(const TDiskTreeMapEntry* child) {
   const int32_t i = IndexOf(child);
@@ -205,33 +177,16 @@ bool TEntryChildren::Remove(const TDiskTreeMapEntry* child) {
 }
 
 int32_t TEntryChildren::IndexOf(const TDiskTreeMapEntry* child) const {
-  const uint32_t* block = Block();
-  if (!block) return -1;
-  const uint32_t wanted = TTreeMapEntries::IndexIn(TEntryCage::BaseOf(this), child);
-  for (uint32_t i = 0; i < block[0]; ++i)
-    if (block[2 + i] == wanted) return static_cast<int32_t>(i);
-  return -1;
+  return TChildBlocks::IndexOf(Block(), TTreeMapEntries::IndexIn(TEntryCage::BaseOf(this), child));
 }
 
 void TEntryChildren::Clear() {
-  if (Block()) TTreeMapEntries::OwnerOf(this).FreeChildBlock(BlockRef);
+  if (Block()) TTreeMapEntries::OwnerOf(this).Children.Clear(&BlockRef);
   BlockRef = 0;
 }
 
 void TEntryChildren::ShrinkToFit() {
-  const uint32_t* old = Block();
-  if (!old || old[0] == old[1]) return;
-  if (old[0] == 0) {
-    Clear();
-    return;
-  }
-  TTreeMapEntries& owner = TTreeMapEntries::OwnerOf(this);
-  const uint32_t ref = owner.AllocateChildBlock(old[0]);
-  uint32_t* block = owner.ChildBlock(ref);
-  std::memcpy(block + 2, old + 2, old[0] * sizeof(uint32_t));
-  block[0] = old[0];
-  owner.FreeChildBlock(BlockRef);
-  BlockRef = ref;
+  if (Block()) TTreeMapEntries::OwnerOf(this).Children.ShrinkToFit(&BlockRef);
 }
 
 // ---- TTreeMapEntries ----
@@ -321,8 +276,7 @@ void TTreeMapEntries::Clear() {
   NamesUsed = 1;
   RecentNames.reset();
   SharingNames = false;
-  ChildUnitsUsed = 2;
-  std::fill(std::begin(FreeBlocks), std::end(FreeBlocks), 0u);
+  Children.Reset();
   ++Generation;
 }
 
@@ -334,46 +288,11 @@ TEntryViewState& TTreeMapEntries::ViewStateAt(uint32_t index) {
   return block[index & ((1u << kViewBlockBits) - 1)];
 }
 
-uint32_t TTreeMapEntries::AllocateChildBlock(uint32_t capacity) {
-  // Growing lists take power-of-two blocks, which are recycled; a finished list gets a block of
-  // its exact size from the end of the area.
-  const uint32_t cls = CapacityClass(capacity);
-  const bool powerOfTwo = (1u << cls) == capacity;
-  if (powerOfTwo && FreeBlocks[cls] != 0) {
-    const uint32_t ref = FreeBlocks[cls];
-    FreeBlocks[cls] = ChildBlock(ref)[2];
-    uint32_t* block = ChildBlock(ref);
-    block[0] = 0;
-    block[1] = capacity;
-    return ref;
-  }
-  const size_t ref = ChildUnitsUsed;
-  const size_t units = ref + 2 + capacity;
-  Cage.Commit(TEntryCage::kChildren, units * sizeof(uint32_t));
-  ChildUnitsUsed = units;
-  uint32_t* block = ChildBlock(static_cast<uint32_t>(ref));
-  block[0] = 0;
-  block[1] = capacity;
-  return static_cast<uint32_t>(ref);
-}
-
-void TTreeMapEntries::FreeChildBlock(uint32_t ref) {
-  // Blocks of other sizes stay where they are until the tree is cleared: only lists that grow
-  // after they were finished leave one behind.
-  uint32_t* block = ChildBlock(ref);
-  const uint32_t capacity = block[1];
-  const uint32_t cls = CapacityClass(capacity);
-  if ((1u << cls) != capacity || capacity < 4) return;
-  block[0] = 0;
-  block[2] = FreeBlocks[cls];
-  FreeBlocks[cls] = ref;
-}
-
 size_t TTreeMapEntries::MemoryBytes() const {
   size_t views = 0;
   for (const auto& block : ViewBlocks)
     if (block) views += sizeof(TEntryViewState) << kViewBlockBits;
-  return static_cast<size_t>(Size) * sizeof(TDiskTreeMapEntry) + NamesUsed + ChildUnitsUsed * sizeof(uint32_t) +
+  return static_cast<size_t>(Size) * sizeof(TDiskTreeMapEntry) + NamesUsed + Children.BytesUsed() +
          views;
 }
 

@@ -25,6 +25,7 @@
 #include "core/model/Arena.h"
 #include "core/model/EntryCage.h"
 #include "core/model/BoxInfo.h"
+#include "core/model/ChildBlocks.h"
 #include "core/model/CompactList.h"
 #include "core/support/DateTime.h"
 
@@ -331,22 +332,15 @@ class TTreeMapEntries {
   TDiskTreeMapEntry* At(int32_t index) const { return EntryIn(Cage.Base(), static_cast<uint32_t>(index)); }
   TEntryViewState& ViewStateAt(uint32_t index);
 
-  // Children blocks: [count, capacity, indices...], in 4-byte units of the children area.
-  uint32_t* ChildBlock(uint32_t ref) const {
-    return reinterpret_cast<uint32_t*>(Cage.Area(TEntryCage::kChildren)) + ref;
-  }
   void ShareName(TDiskTreeMapEntry* entry, std::string_view name);
   // Appends the name to the name area; returns its offset.
   size_t StoreName(TDiskTreeMapEntry* entry, std::string_view name);
-  uint32_t AllocateChildBlock(uint32_t capacity);
-  void FreeChildBlock(uint32_t ref);
 
   TEntryCage Cage;
+  TChildBlocks Children{Cage};
   int32_t Size = 0;
   uint64_t Generation = 0;
   size_t NamesUsed = 1;            // byte 0 is the empty name
-  size_t ChildUnitsUsed = 2;       // units 0 and 1: no block has reference 0
-  uint32_t FreeBlocks[33] = {};    // power-of-two blocks given back, by capacity class
   static constexpr size_t kRecentNames = size_t{1} << 16;
   bool SharingNames = false;
   std::unique_ptr<uint64_t[]> RecentNames;  // hash tag and name offset; offset 0: none
@@ -369,9 +363,7 @@ inline const TDiskTreeMapEntry* TEntryChildren::Owner() const {
 }
 
 inline uint32_t* TEntryChildren::Block() const {
-  if (Owner()->IsFileLike() || BlockRef == 0) return nullptr;
-  return reinterpret_cast<uint32_t*>(TEntryCage::BaseOf(this) + TEntryCage::kAreaOffset[TEntryCage::kChildren]) +
-         BlockRef;
+  return Owner()->IsFileLike() ? nullptr : TChildBlocks::BlockOf(this, BlockRef);
 }
 
 inline uint32_t TEntryChildren::Count() const {
@@ -497,8 +489,10 @@ class TTreeModel {
  public:
   TTreeMapEntries TreeMapEntries;
   TDirectoryEntries DirectoryEntries;
-  // Records not yet shown by the tree size view, oldest first.
+  // Records not yet shown by the tree size view, oldest first. Filled only while
+  // QueueRecordsForViews is set: a run without a window has no view to take them.
   std::deque<TDirectoryEntry*> PendingDirectoryEntries;
+  bool QueueRecordsForViews = true;
   std::recursive_mutex TreeLock;
   // Folders recorded so far (pseudo-entries not counted), for progress displays.
   int32_t FolderCount = 0;
@@ -526,7 +520,9 @@ class TTreeModel {
   }
 
   // REQUIRES: TreeLock.
-  void AppendPending(TDirectoryEntry* record) { PendingDirectoryEntries.push_back(record); }
+  void AppendPending(TDirectoryEntry* record) {
+    if (QueueRecordsForViews) PendingDirectoryEntries.push_back(record);
+  }
   // Raises ModifiedCount of the record and each ancestor by one. REQUIRES: TreeLock.
   void RaiseModifiedCounts(TDirectoryEntry* record);
 };

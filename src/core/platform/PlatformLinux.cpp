@@ -386,7 +386,7 @@ class LinuxPlatform final : public TPlatform {
       return TStatus::FromErrno(errno, "stat folder", path);
 
     // One buffer per thread: a scan lists millions of folders, one at a time.
-    thread_local std::vector<char> buffer(256 * 1024);
+    thread_local std::vector<char> buffer(64 * 1024);
     for (;;) {
       long n = ::syscall(SYS_getdents64, dir, buffer.data(), buffer.size());
       if (n < 0) {

@@ -9,7 +9,7 @@
 namespace tarnfox {
 
 namespace {
-constexpr size_t kOutputSize = 256 * 1024;
+constexpr size_t kOutputSize = 64 * 1024;
 // igzip takes at most 4 GiB at a time.
 constexpr size_t kMaxStep = size_t{1} << 30;
 }  // namespace
