@@ -14,7 +14,6 @@ void TCompareSideSink::OpenFolder(const TSinkFolder& folder, int32_t level) {
   if (level == 0) Side.Separator = folder.Separator;
   TDirectoryEntry* record = Side.Folders.Add(folder.Name);
   record->ParentIdx = Current;
-  record->Level = level;
   Side.KeyPaths.push_back(record->CalcPath('/'));
   Current = record;
 }

@@ -29,11 +29,11 @@ float WithoutHourShift(float seconds) {
 // sorting each folder's run by name is enough (far cheaper than one sort of a million).
 void SortFilesByFolderThenName(std::vector<TFileEntry*>& files) {
   const auto byFolderThenName = [](const TFileEntry* a, const TFileEntry* b) {
-    if (a->OwnerFolder->Idx != b->OwnerFolder->Idx) return a->OwnerFolder->Idx < b->OwnerFolder->Idx;
+    if (a->OwnerFolder->Idx() != b->OwnerFolder->Idx()) return a->OwnerFolder->Idx() < b->OwnerFolder->Idx();
     return CompareNamesCIThenBytes(a->FileName, b->FileName) < 0;
   };
   const auto byFolder = [](const TFileEntry* a, const TFileEntry* b) {
-    return a->OwnerFolder->Idx < b->OwnerFolder->Idx;
+    return a->OwnerFolder->Idx() < b->OwnerFolder->Idx();
   };
   if (!std::is_sorted(files.begin(), files.end(), byFolder)) {
     std::sort(files.begin(), files.end(), byFolderThenName);
@@ -245,7 +245,7 @@ void TThreadCompareSnapshots::CompareSnapshots_Files() {
   const std::vector<TFileEntry*>& lf = Left.Files;
   const std::vector<TFileEntry*>& rf = Right.Files;
   const auto keyPath = [](const TCompareSide& side, const TFileEntry* f) -> const std::string& {
-    return side.KeyPaths[static_cast<size_t>(f->OwnerFolder->Idx - 1)];
+    return side.KeyPaths[static_cast<size_t>(f->OwnerFolder->Idx() - 1)];
   };
 
   // Consecutive files mostly share their folders: the folder order is worked out once per pair.
@@ -253,7 +253,7 @@ void TThreadCompareSnapshots::CompareSnapshots_Files() {
   int cachedOrder = 0;
   size_t l = 0, r = 0;
   while (l < lf.size() || r < rf.size()) {
-    if (l < lf.size() && !LeftInScope[static_cast<size_t>(lf[l]->OwnerFolder->Idx - 1)]) {
+    if (l < lf.size() && !LeftInScope[static_cast<size_t>(lf[l]->OwnerFolder->Idx() - 1)]) {
       ++l;
       continue;
     }
@@ -263,7 +263,7 @@ void TThreadCompareSnapshots::CompareSnapshots_Files() {
     } else if (r >= rf.size()) {
       c = -1;
     } else {
-      const int32_t leftFolder = lf[l]->OwnerFolder->Idx, rightFolder = rf[r]->OwnerFolder->Idx;
+      const int32_t leftFolder = lf[l]->OwnerFolder->Idx(), rightFolder = rf[r]->OwnerFolder->Idx();
       if (leftFolder != cachedLeft || rightFolder != cachedRight) {
         cachedOrder = CompareDirectories101_with_CompareText(keyPath(Left, lf[l]),
                                                              keyPath(Right, rf[r]), '/');

@@ -11,7 +11,10 @@ namespace tarnfox {
 
 namespace {
 constexpr size_t kBatchEvents = 1024;
-constexpr size_t kMaxQueuedBatches = 8;
+constexpr size_t kMaxQueuedBatches = 4;
+// The walker lists ahead only a little while it waits: what is listed ahead is held in memory
+// until its turn, and one folder's listing is usually enough for the other thread to finish.
+constexpr size_t kWalkerListsAhead = 16;
 
 // A folder the user may not read is no fault of the scan, nor is one that went away or was
 // replaced by a file or a link (which the opening refuses with ELOOP) after its parent was
@@ -159,6 +162,8 @@ void TListingPipeline::ListJob(TFolderJob& job, TOpenFolder* root) {
       return true;
     });
   }
+  // A listing waits in memory until the scanner reaches it: give back what the growth left.
+  if (job.Files.capacity() > job.Files.size() + job.Files.size() / 4) job.Files.shrink_to_fit();
   job.Stopped = job.Stopped || Control.StopRequested();
   job.Unexpected = IsUnexpectedFailure(status);
   const std::string_view names = job.Names;
@@ -171,7 +176,7 @@ void TListingPipeline::ListJob(TFolderJob& job, TOpenFolder* root) {
 
 TListingPipeline::TJobPointer TListingPipeline::TakeWaitingJob() {
   TMutexLock lock(JobMutex);
-  while (!Jobs.empty() && Ahead < kListedAhead && !StopJobs) {
+  while (!Jobs.empty() && Ahead < kWalkerListsAhead && !StopJobs) {
     TJobPointer job = std::move(Jobs.front());
     Jobs.pop_front();
     uint8_t waiting = TFolderJob::kWaiting;

@@ -101,7 +101,7 @@ class TListingPipeline {
   bool HandOver(TFolderJob& job, std::vector<TJobPointer>* subfolders);
   void RunListingThread();
   // The first folder in the queue that nobody lists yet, taken; null when there is none or
-  // enough are listed ahead.
+  // enough are listed ahead for the walker to help.
   TJobPointer TakeWaitingJob();
   void StopListing();
   bool Emit(TListingEventKind kind, const TListingEvent* event, std::string_view name);

@@ -116,10 +116,10 @@ void SumFolderRecords(TTreeModel& tree) {
     std::sort(subfolders.begin(), subfolders.end(), byName);
     for (TDirectoryEntry* sub : record->ChildrenEntries) {
       auto it = std::lower_bound(subfolders.begin(), subfolders.end(),
-                                 TNamed{sub->FolderName, nullptr}, byName);
-      for (; it != subfolders.end() && std::strcmp(it->first, sub->FolderName) == 0; ++it)
+                                 TNamed{sub->FolderName(), nullptr}, byName);
+      for (; it != subfolders.end() && std::strcmp(it->first, sub->FolderName()) == 0; ++it)
         if (it->second) break;
-      if (it == subfolders.end() || std::strcmp(it->first, sub->FolderName) != 0) continue;
+      if (it == subfolders.end() || std::strcmp(it->first, sub->FolderName()) != 0) continue;
       pending.emplace_back(sub, it->second);
       it->second = nullptr;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <stdexcept>
 #include <vector>
 
 #include "core/support/Compare.h"
@@ -298,12 +299,26 @@ size_t TTreeMapEntries::MemoryBytes() const {
 
 // ---- TDirectoryEntry ----
 
-bool TDirectoryEntry::IsFilesPseudoEntry() const { return FolderName == kFilesPseudoStorage; }
+const char* TDirectoryEntry::FolderName() const {
+  if (RawNameRef == TDirectoryEntries::kFilesName) return kFilesPseudoStorage;
+  const auto& header = TDirectoryEntries::HeaderOf(this);
+  if (RawNameRef & TDirectoryEntries::kSharedName)
+    return header.SharedNames + (RawNameRef & ~TDirectoryEntries::kSharedName);
+  return TEntryCage::BaseOf(this) + TEntryCage::kAreaOffset[TEntryCage::kNames] + RawNameRef;
+}
+
+int32_t TDirectoryEntry::Level() const {
+  int32_t level = 0;
+  for (const TDirectoryEntry* a = ParentIdx; a; a = a->ParentIdx) ++level;
+  return level;
+}
+
+bool TDirectoryEntry::IsFilesPseudoEntry() const { return RawNameRef == TDirectoryEntries::kFilesName; }
 
 std::string TDirectoryEntry::CalcPath(char separator) const {
-  std::string path = FolderName;
+  std::string path = FolderName();
   for (const TDirectoryEntry* a = ParentIdx; a; a = a->ParentIdx) {
-    std::string prefix = a->FolderName;
+    std::string prefix = a->FolderName();
     if (prefix.empty() || prefix.back() != separator) prefix.push_back(separator);
     path.insert(0, prefix);
   }
@@ -312,29 +327,93 @@ std::string TDirectoryEntry::CalcPath(char separator) const {
   return path;
 }
 
-TDirectoryEntry* TDirectoryEntries::Add(std::string_view folderName) {
-  TDirectoryEntry* record = Pool.Add();
-  record->FolderName = Names.Store(folderName);
-  record->Idx = Pool.Count();
+// ---- TRecordChildren ----
+
+void TRecordChildren::Add(TDirectoryEntry* child) {
+  TDirectoryEntries::HeaderOf(this).Owner->Children->Append(
+      &BlockRef, TDirectoryEntries::IndexIn(TEntryCage::BaseOf(this), child));
+}
+
+void TRecordChildren::Clear() {
+  if (BlockRef) TDirectoryEntries::HeaderOf(this).Owner->Children->Clear(&BlockRef);
+}
+
+void TRecordChildren::ShrinkToFit() {
+  if (BlockRef) TDirectoryEntries::HeaderOf(this).Owner->Children->ShrinkToFit(&BlockRef);
+}
+
+// ---- TDirectoryEntries ----
+
+TDirectoryEntries::TDirectoryEntries()
+    : Cage(std::make_unique<TEntryCage>()), Children(std::make_unique<TChildBlocks>(*Cage)) {
+  Header() = THeader{this, nullptr};
+  Cage->Commit(TEntryCage::kNames, NamesUsed);
+}
+
+TDirectoryEntries& TDirectoryEntries::operator=(TDirectoryEntries&& other) noexcept {
+  if (this == &other) return *this;
+  std::swap(Cage, other.Cage);
+  std::swap(Children, other.Children);
+  std::swap(Size, other.Size);
+  std::swap(NamesUsed, other.NamesUsed);
+  ++Generation;
+  ++other.Generation;
+  // Each cage's header names its registry.
+  if (Cage) Header().Owner = this;
+  if (other.Cage) other.Header().Owner = &other;
+  return *this;
+}
+
+TDirectoryEntry* TDirectoryEntries::Append(uint32_t nameRef) {
+  const auto index = static_cast<uint32_t>(Size);
+  Cage->Commit(TEntryCage::kEntries, (static_cast<size_t>(index) + 1) * sizeof(TDirectoryEntry));
+  TDirectoryEntry* record = new (RecordIn(Cage->Base(), index)) TDirectoryEntry();
+  record->RawNameRef = nameRef;
+  ++Size;
   return record;
+}
+
+TDirectoryEntry* TDirectoryEntries::Add(std::string_view folderName) {
+  if (folderName.empty()) return Append(0);
+  const size_t at = NamesUsed;
+  // Own names must stay below the shared-name mark.
+  if (at + folderName.size() + 1 > kSharedName)
+    throw std::length_error("the folder names are more than Tarnfox can hold");
+  Cage->Commit(TEntryCage::kNames, at + folderName.size() + 1);
+  char* stored = Cage->Area(TEntryCage::kNames) + at;
+  std::memcpy(stored, folderName.data(), folderName.size());
+  stored[folderName.size()] = 0;
+  NamesUsed = at + folderName.size() + 1;
+  return Append(static_cast<uint32_t>(at));
 }
 
 TDirectoryEntry* TDirectoryEntries::AddSharingName(const char* storedName) {
-  TDirectoryEntry* record = Pool.Add();
-  record->FolderName = storedName;
-  record->Idx = Pool.Count();
-  return record;
+  const char* shared = Header().SharedNames;
+  if (shared && storedName >= shared) {
+    const auto offset = static_cast<size_t>(storedName - shared);
+    if (offset < kSharedName - 1) return Append(kSharedName | static_cast<uint32_t>(offset));
+  }
+  return Add(storedName);
 }
 
-TDirectoryEntry* TDirectoryEntries::AddFilesPseudoEntry(TDirectoryEntry* folder, int32_t level) {
-  TDirectoryEntry* record = Pool.Add();
-  record->FolderName = kFilesPseudoStorage;
+TDirectoryEntry* TDirectoryEntries::AddFilesPseudoEntry(TDirectoryEntry* folder) {
+  TDirectoryEntry* record = Append(kFilesName);
   record->ParentIdx = folder;
   record->TotalSize = record->RootSize = folder->RootSize;
   record->TotalFiles = record->RootFiles = folder->RootFiles;
-  record->Level = level;
-  record->Idx = Pool.Count();
   return record;
+}
+
+void TDirectoryEntries::ShareNamesOf(const char* namesArea) {
+  Header().SharedNames = namesArea;
+}
+
+void TDirectoryEntries::Clear() {
+  Cage->Release();
+  Children->Reset();
+  Size = 0;
+  NamesUsed = 1;
+  ++Generation;
 }
 
 // ---- TTreeModel ----

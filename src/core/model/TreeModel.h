@@ -22,11 +22,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/model/Arena.h"
 #include "core/model/EntryCage.h"
 #include "core/model/BoxInfo.h"
 #include "core/model/ChildBlocks.h"
-#include "core/model/CompactList.h"
 #include "core/support/DateTime.h"
 
 namespace tarnfox {
@@ -295,6 +293,8 @@ class TTreeMapEntries {
   // Changes whenever Clear frees the entries: a holder of entry pointers compares it with the
   // value it saw when it took them.
   uint64_t ClearCount() const { return Generation; }
+  // Where the names are stored; the place stays while the registry lives.
+  const char* NamesArea() const { return Cage.Area(TEntryCage::kNames); }
 
   // Lets names that repeat share one stored copy (a few megabytes on a tree of a million
   // files), at some cost per name: a scan has that time to spare while the kernel lists
@@ -408,59 +408,217 @@ inline TEntryViewState& TDiskTreeMapEntry::ViewState() const {
   return Registry().ViewStateAt(static_cast<uint32_t>(Index()));
 }
 
+class TDirectoryEntry;
+class TDirectoryEntries;
+
+// A reference from one folder record to another of the same registry, as TEntryLink is for
+// entries: the index of the target plus one (0: none), found from its own address.
+class TRecordLink {
+ public:
+  TRecordLink() = default;
+  TRecordLink(const TRecordLink&) = delete;
+  TRecordLink& operator=(const TRecordLink&) = delete;
+
+  operator TDirectoryEntry*() const { return Get(); }
+  TDirectoryEntry* operator->() const { return Get(); }
+  TRecordLink& operator=(const TDirectoryEntry* target);
+  TRecordLink& operator=(std::nullptr_t) {
+    Ref = 0;
+    return *this;
+  }
+
+ private:
+  TDirectoryEntry* Get() const;
+  uint32_t Ref = 0;
+};
+
+// The subfolder records of a folder record: a block of record indices in the registry's
+// children area (ChildBlocks.h). Reads like a list of record pointers.
+class TRecordChildren {
+ public:
+  class iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = TDirectoryEntry*;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = TDirectoryEntry*;
+    iterator(char* base, const uint32_t* at) : Base(base), At(at) {}
+    TDirectoryEntry* operator*() const;
+    iterator& operator++() {
+      ++At;
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator before = *this;
+      ++At;
+      return before;
+    }
+    bool operator==(const iterator& other) const { return At == other.At; }
+
+   private:
+    char* Base;
+    const uint32_t* At;
+  };
+
+  TRecordChildren() = default;
+  TRecordChildren(const TRecordChildren&) = delete;
+  TRecordChildren& operator=(const TRecordChildren&) = delete;
+
+  uint32_t Count() const { return TChildBlocks::CountOf(Block()); }
+  bool Empty() const { return BlockRef == 0 || Count() == 0; }
+  TDirectoryEntry* operator[](uint32_t i) const;
+  iterator begin() const;
+  iterator end() const;
+
+  void Add(TDirectoryEntry* child);
+  void Clear();
+  // Moves a finished list into a block of its exact size.
+  void ShrinkToFit();
+  // The indices themselves, for sorting in place (TDirectoryEntries::RecordOf reads one).
+  // Null when the list is empty.
+  uint32_t* Indices() const {
+    uint32_t* block = Block();
+    return block ? block + 2 : nullptr;
+  }
+
+ private:
+  uint32_t* Block() const { return TChildBlocks::BlockOf(this, BlockRef); }
+  uint32_t BlockRef = 0;
+};
+
 // One folder of the scan, for the statistics views. A "[files]" pseudo-entry stands for the
-// files directly inside its parent folder.
+// files directly inside its parent folder. Records live in their registry's cage, like entries
+// in theirs, and refer to each other and to their names by 32-bit numbers: a scan keeps two
+// records per folder.
 class TDirectoryEntry {
  public:
-  const char* FolderName = "";
   int64_t TotalSize = 0;
   int64_t RootSize = 0;
   // Scans and loads leave a folder's dates at zero; no storage is spent on them.
   static constexpr TDateTime DateM = 0;
   static constexpr TDateTime DateC = 0;
-  TDirectoryEntry* ParentIdx = nullptr;
-  TCompactList<TDirectoryEntry> ChildrenEntries;  // direct subfolders in creation order
+  TRecordLink ParentIdx;
+  TRecordChildren ChildrenEntries;  // direct subfolders in creation order
   int32_t TotalDirs = 0;
   int32_t RootDirs = 0;
-  int32_t Level = 0;
-  int32_t Idx = 0;  // 1-based position in the registry
   int32_t TotalFiles = 0;
   int32_t RootFiles = 0;
   int32_t ModifiedCount = 0;  // views keep the values they last saw themselves
+  uint32_t RawNameRef = 0;    // raw: use FolderName()
 
+  TDirectoryEntry() = default;
+  TDirectoryEntry(const TDirectoryEntry&) = delete;
+  TDirectoryEntry& operator=(const TDirectoryEntry&) = delete;
+
+  const char* FolderName() const;
+  // 1-based position in the registry.
+  int32_t Idx() const;
+  // Depth below the top record (0); a "[files]" pseudo-entry is one deeper than its folder.
+  int32_t Level() const;
   bool IsFilesPseudoEntry() const;
   // Full path: ancestors' names joined by the separator; a files pseudo-entry reads as its
   // folder's path followed by the separator and "[files]".
   std::string CalcPath(char separator = '/') const;
 };
 
-static_assert(sizeof(TDirectoryEntry) <= 72, "folder records are budgeted at 72 bytes");
+static_assert(sizeof(TDirectoryEntry) == 48, "folder records are budgeted at 48 bytes");
 
 inline constexpr std::string_view kFilesPseudoName = "[files]";
 
+// The owning registry of folder records, in creation order in a cage of its own. Names are
+// stored in it too, unless they are shared with the entries' cage (scans and loads). Moving
+// hands the cage over: records keep their addresses.
 class TDirectoryEntries {
  public:
-  int32_t Count() const { return Pool.Count(); }
-  TDirectoryEntry* operator[](int32_t index) const { return Pool[index]; }
+  TDirectoryEntries();
+  TDirectoryEntries(TDirectoryEntries&& other) : TDirectoryEntries() { *this = std::move(other); }
+  TDirectoryEntries& operator=(TDirectoryEntries&& other) noexcept;
+
+  int32_t Count() const { return Size; }
+  TDirectoryEntry* operator[](int32_t index) const {
+    return RecordIn(Cage->Base(), static_cast<uint32_t>(index));
+  }
   // Appends a record; its Idx is the new count.
   TDirectoryEntry* Add(std::string_view folderName);
-  // The same with a name stored elsewhere, which must outlive the record.
+  // The same with a name kept in the area given to ShareNamesOf, where it must stay while the
+  // record lives; other names are copied.
   TDirectoryEntry* AddSharingName(const char* storedName);
   // Appends the "[files]" pseudo-entry of a finished folder.
-  TDirectoryEntry* AddFilesPseudoEntry(TDirectoryEntry* folder, int32_t level);
-  void Clear() {
-    Pool.Clear();
-    Names.Clear();
-    ++Generation;
-  }
+  TDirectoryEntry* AddFilesPseudoEntry(TDirectoryEntry* folder);
+  // Lets AddSharingName refer to names in `namesArea` (up to 2 GiB from its start).
+  void ShareNamesOf(const char* namesArea);
+  void Clear();
   // Changes whenever Clear frees the records.
   uint64_t ClearCount() const { return Generation; }
 
+  // The record at `index` of the registry whose cage holds `inCage`.
+  static TDirectoryEntry* RecordOf(const void* inCage, uint32_t index) {
+    return RecordIn(TEntryCage::BaseOf(inCage), index);
+  }
+
  private:
+  friend class TDirectoryEntry;
+  friend class TRecordLink;
+  friend class TRecordChildren;
+
+  struct THeader {
+    TDirectoryEntries* Owner;
+    const char* SharedNames;
+  };
+  static constexpr uint32_t kSharedName = 0x80000000u;
+  static constexpr uint32_t kFilesName = 0xFFFFFFFFu;
+
+  static TDirectoryEntry* RecordIn(char* cageBase, uint32_t index) {
+    return reinterpret_cast<TDirectoryEntry*>(cageBase + TEntryCage::kAreaOffset[TEntryCage::kEntries]) + index;
+  }
+  static uint32_t IndexIn(const char* cageBase, const TDirectoryEntry* record) {
+    return static_cast<uint32_t>(
+        record - reinterpret_cast<const TDirectoryEntry*>(cageBase + TEntryCage::kAreaOffset[TEntryCage::kEntries]));
+  }
+  static const THeader& HeaderOf(const void* inCage) {
+    return *reinterpret_cast<const THeader*>(TEntryCage::BaseOf(inCage));
+  }
+  TDirectoryEntry* Append(uint32_t nameRef);
+  THeader& Header() const { return *reinterpret_cast<THeader*>(Cage->Base()); }
+
+  std::unique_ptr<TEntryCage> Cage;
+  std::unique_ptr<TChildBlocks> Children;  // in *Cage
+  int32_t Size = 0;
+  size_t NamesUsed = 1;  // byte 0 is the empty name
   uint64_t Generation = 0;
-  TSegmentedPool<TDirectoryEntry> Pool;
-  TNameArena Names;
 };
+
+inline TDirectoryEntry* TRecordLink::Get() const {
+  return Ref ? TDirectoryEntries::RecordIn(TEntryCage::BaseOf(this), Ref - 1) : nullptr;
+}
+
+inline TRecordLink& TRecordLink::operator=(const TDirectoryEntry* target) {
+  Ref = target ? TDirectoryEntries::IndexIn(TEntryCage::BaseOf(this), target) + 1 : 0;
+  return *this;
+}
+
+inline TDirectoryEntry* TRecordChildren::iterator::operator*() const {
+  return TDirectoryEntries::RecordIn(Base, *At);
+}
+
+inline TDirectoryEntry* TRecordChildren::operator[](uint32_t i) const {
+  return TDirectoryEntries::RecordIn(TEntryCage::BaseOf(this), Block()[2 + i]);
+}
+
+inline TRecordChildren::iterator TRecordChildren::begin() const {
+  const uint32_t* block = Block();
+  return iterator(TEntryCage::BaseOf(this), block ? block + 2 : nullptr);
+}
+
+inline TRecordChildren::iterator TRecordChildren::end() const {
+  const uint32_t* block = Block();
+  return iterator(TEntryCage::BaseOf(this), block ? block + 2 + block[0] : nullptr);
+}
+
+inline int32_t TDirectoryEntry::Idx() const {
+  return static_cast<int32_t>(TDirectoryEntries::IndexIn(TEntryCage::BaseOf(this), this)) + 1;
+}
 
 struct TDirectoryStats {
   int32_t DirectoriesCount = 0;
@@ -487,6 +645,7 @@ struct TSizeMode {
 // The registries of the current tree and the lock that guards them (see the top of this file).
 class TTreeModel {
  public:
+  TTreeModel() { DirectoryEntries.ShareNamesOf(TreeMapEntries.NamesArea()); }
   TTreeMapEntries TreeMapEntries;
   TDirectoryEntries DirectoryEntries;
   // Records not yet shown by the tree size view, oldest first. Filled only while

@@ -41,7 +41,6 @@ void TTreeModelSink::OpenFolder(const TSinkFolder& folder, int32_t level) {
   // The record shares the entry's copy of the name: both are freed when the next job starts.
   TDirectoryEntry* record = Tree.DirectoryEntries.AddSharingName(entry->Name());
   record->ParentIdx = Record;
-  record->Level = level;
   if (Record) Record->ChildrenEntries.Add(record);
   ++Tree.FolderCount;
   Tree.AppendPending(record);
@@ -110,7 +109,7 @@ void TTreeModelSink::CloseFolder(const TFolderTotals& totals) {
   }
   record->ChildrenEntries.ShrinkToFit();
   Folder->ChildrenEntries.ShrinkToFit();
-  Tree.DirectoryEntries.AddFilesPseudoEntry(record, totals.Level + 1);
+  Tree.DirectoryEntries.AddFilesPseudoEntry(record);
   Folder = Folder->ParentNodeIdx;
   Record = record->ParentIdx;
   Unlock();

@@ -9,7 +9,6 @@ void StoreFolderTotals(TDirectoryEntry* record, const TFolderTotals& totals) {
   record->RootDirs = totals.Own.DirectoriesCount;
   record->TotalFiles = totals.Total.FilesCount;
   record->RootFiles = totals.Own.FilesCount;
-  record->Level = totals.Level;
 }
 
 void TTreeFeed::OpenFolder(const TSinkFolder& folder) {

@@ -29,7 +29,7 @@ constexpr TColumnInfo kColumns[] = {
 };
 
 int CompareNames(const TDirectoryEntry* a, const TDirectoryEntry* b) {
-  return CompareStringCI_101(a->FolderName, b->FolderName);
+  return CompareStringCI_101(a->FolderName(), b->FolderName());
 }
 
 }  // namespace
@@ -48,10 +48,10 @@ int CompareFolderRows(TFolderColumn column, const TDirectoryEntry* a, const TDir
   switch (column) {
     case TFolderColumn::Path:
     case TFolderColumn::FullPath:
-      if (int r = CompareInt64(a->Idx, b->Idx)) return r;
+      if (int r = CompareInt64(a->Idx(), b->Idx())) return r;
       return CompareNames(a, b);
     case TFolderColumn::Level:
-      return CompareInt64(b->Level, a->Level);
+      return CompareInt64(b->Level(), a->Level());
     case TFolderColumn::Bar:
     case TFolderColumn::PercentOfParent:
       return CompareSingle(GetPercentageFromParent(b), GetPercentageFromParent(a));
@@ -76,11 +76,11 @@ int CompareFolderRows(TFolderColumn column, const TDirectoryEntry* a, const TDir
 std::string FolderCellText(TFolderColumn column, const TDirectoryEntry* entry, char separator) {
   switch (column) {
     case TFolderColumn::Path:
-      return entry->FolderName;
+      return entry->FolderName();
     case TFolderColumn::FullPath:
       return entry->CalcPath(separator);
     case TFolderColumn::Level:
-      return std::to_string(entry->Level);
+      return std::to_string(entry->Level());
     case TFolderColumn::TotalSize:
       return IntToStrN(entry->TotalSize);
     case TFolderColumn::PercentOfParent:
@@ -125,7 +125,7 @@ void TFolderStatistics::Rebuild(const TTreeModel& tree, int threshold) {
   const int32_t count = tree.DirectoryEntries.Count();
   for (int32_t i = 0; i < count; ++i) {
     TDirectoryEntry* entry = tree.DirectoryEntries[i];
-    if (entry->Level <= threshold) Rows.push_back(entry);
+    if (entry->Level() <= threshold) Rows.push_back(entry);
   }
   Sort();
 }
@@ -150,7 +150,7 @@ std::string FolderExportText(const std::vector<TDirectoryEntry*>& rows, char sep
       "total_files: integer\troot_files: integer\r\n";
   for (const TDirectoryEntry* e : rows) {
     const std::string path = e->CalcPath(separator);
-    out.append(static_cast<size_t>(std::max(e->Level, 0)) * 2, ' ');
+    out.append(static_cast<size_t>(std::max(e->Level(), 0)) * 2, ' ');
     out += '+';
     out += path;
     for (int64_t value : {e->TotalSize, e->RootSize, int64_t{e->TotalDirs}, int64_t{e->RootDirs}}) {
@@ -159,7 +159,7 @@ std::string FolderExportText(const std::vector<TDirectoryEntry*>& rows, char sep
     }
     out += ",,";  // folders carry no date
     out += path;
-    for (int64_t value : {int64_t{e->Level}, int64_t{e->TotalFiles}, int64_t{e->RootFiles}}) {
+    for (int64_t value : {int64_t{e->Level()}, int64_t{e->TotalFiles}, int64_t{e->RootFiles}}) {
       out += ',';
       out += std::to_string(value);
     }

@@ -59,7 +59,7 @@ void TTreeSizeTree::ShowAllChildren() {
 }
 
 TTreeSizeTree::TRecordMarks& TTreeSizeTree::MarksOf(const TDirectoryEntry* entry) {
-  const auto at = static_cast<size_t>(entry->Idx) - 1;
+  const auto at = static_cast<size_t>(entry->Idx()) - 1;
   if (at >= Marks.size()) Marks.resize(std::max(at + 1, Marks.size() * 2));
   TRecordMarks& marks = Marks[at];
   if (marks.Record != entry) marks = TRecordMarks{entry};
@@ -70,9 +70,11 @@ void TTreeSizeTree::SortDirectoryAnalysisData(TTreeModel& tree, TDirectoryEntry*
   if (tree.DirectoryEntries.Count() == 0) return;
   if (!TakeModifiedCount(entry, &MarksOf(entry).SortedAt)) return;
   ++Counters.ChildListsSorted;
-  std::stable_sort(entry->ChildrenEntries.begin(), entry->ChildrenEntries.end(),
-                   [](const TDirectoryEntry* a, const TDirectoryEntry* b) {
-                     return a->TotalSize > b->TotalSize;
+  uint32_t* indices = entry->ChildrenEntries.Indices();
+  std::stable_sort(indices, indices + entry->ChildrenEntries.Count(),
+                   [entry](uint32_t a, uint32_t b) {
+                     return TDirectoryEntries::RecordOf(entry, a)->TotalSize >
+                            TDirectoryEntries::RecordOf(entry, b)->TotalSize;
                    });
   for (TDirectoryEntry* child : entry->ChildrenEntries)
     if (!child->ChildrenEntries.Empty()) SortDirectoryAnalysisData(tree, child);
@@ -128,7 +130,7 @@ bool TTreeSizeTree::RootChanged(TTreeModel& tree) {
   if (tree.DirectoryEntries.Count() == 0) return false;
   TDirectoryEntry* root = tree.DirectoryEntries[0];
   const TTreeSizeNode* node = NodeOf(root);
-  return node && root->ModifiedCount != Marks[static_cast<size_t>(root->Idx) - 1].PlacedAt;
+  return node && root->ModifiedCount != Marks[static_cast<size_t>(root->Idx()) - 1].PlacedAt;
 }
 
 void TTreeSizeTree::CheckNodeMoveUp_Recursive(TTreeModel& tree, TDirectoryEntry* entry) {
@@ -187,7 +189,7 @@ void TTreeSizeTree::GenerateTreeNodeText(TTreeModel& tree, TDirectoryEntry* entr
     if (missing > 0) size.insert(0, static_cast<size_t>((missing + SpaceWidth - 1) / SpaceWidth), ' ');
   }
   const std::string label =
-      entry->ParentIdx ? std::string(entry->FolderName) : entry->CalcPath(tree.PathSeparator);
+      entry->ParentIdx ? std::string(entry->FolderName()) : entry->CalcPath(tree.PathSeparator);
   node->Caption = size + " MB " + label;
   ++Counters.CaptionsBuilt;
 }
@@ -207,14 +209,14 @@ int CompareTreeSizeChartRows(TFolderColumn column, const TDirectoryEntry* a,
       r = CompareSingle(GetPercentageFromParent(b), GetPercentageFromParent(a));
       break;
     case TFolderColumn::Level:
-      r = CompareInt64(b->Level, a->Level);
+      r = CompareInt64(b->Level(), a->Level());
       break;
     default:
       // The remaining columns share the folder statistics keys, all largest first.
       r = CompareFolderRows(column, a, b);
       break;
   }
-  return r != 0 ? r : CompareStringCI_101(a->FolderName, b->FolderName);
+  return r != 0 ? r : CompareStringCI_101(a->FolderName(), b->FolderName());
 }
 
 int TreeSizeBarLength(int usableWidth, int64_t size, int64_t maximum) {

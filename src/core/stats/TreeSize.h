@@ -67,7 +67,7 @@ class TTreeSizeTree {
   int64_t NodeCount() const { return static_cast<int64_t>(Nodes.size()); }
   // The record's node; null when it has none yet.
   TTreeSizeNode* NodeOf(const TDirectoryEntry* entry) const {
-    const auto at = static_cast<size_t>(entry->Idx) - 1;
+    const auto at = static_cast<size_t>(entry->Idx()) - 1;
     return at < Marks.size() && Marks[at].Record == entry ? Marks[at].Node : nullptr;
   }
   // Whether the nodes were made for the records `records` holds now (not for records since

@@ -231,13 +231,13 @@ void TFolderStatisticsView::PaintCell(QPainter& painter, const QRect& cell, int 
   const TListColumnInfo<TFolderColumn>& info = ShownColumns[column];
   switch (info.Column) {
     case TFolderColumn::Path: {
-      const int indent = entry->Level * kLevelIndent;
+      const int indent = entry->Level() * kLevelIndent;
       const QPixmap& icon = entry->IsFilesPseudoEntry() ? FilePixmap : FolderPixmap;
       if (!icon.isNull()) painter.drawPixmap(cell.left() + indent + 3, cell.top(), icon);
       // The sizes line up as a right-aligned block in front of the names.
       QString size = QString::fromStdString(FolderSizeMBText(entry));
       while (painter.fontMetrics().horizontalAdvance(size) < kMinSizeTextWidth) size.prepend(' ');
-      const QString text = size + "  " + QString::fromUtf8(entry->FolderName);
+      const QString text = size + "  " + QString::fromUtf8(entry->FolderName());
       painter.drawText(cell.adjusted(indent + 25, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
       return;
     }

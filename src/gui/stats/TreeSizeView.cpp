@@ -407,7 +407,7 @@ void TFormDirectoryAnalysisTreeSize::PaintChartCell(QPainter& painter, const QRe
       painter.restore();
       painter.drawText(QRect(cell.left() + kNameOffset, textTop, cell.width() - kNameOffset,
                              cell.bottom() - textTop),
-                       Qt::AlignTop | Qt::AlignLeft, QString::fromUtf8(entry->FolderName));
+                       Qt::AlignTop | Qt::AlignLeft, QString::fromUtf8(entry->FolderName()));
       return;
     }
     case TFolderColumn::Bar: {

@@ -141,12 +141,12 @@ TEST(SnapshotCompareTest, TwoScansOfAChangedTree) {
   EXPECT_EQ(run.Worker.LiveFolderPrefix, "");
   EXPECT_TRUE(run.UI.TakeMessages().empty());
   const TDirectoryEntry* top = run.Worker.Right.Folder(1);
-  EXPECT_EQ(top->FolderName, root);
+  EXPECT_EQ(top->FolderName(), root);
   EXPECT_EQ(top->TotalFiles, 11);
   EXPECT_EQ(top->RootFiles, 6);
   EXPECT_EQ(top->TotalDirs, 5);
   EXPECT_EQ(top->RootDirs, 5);
-  EXPECT_EQ(run.Worker.Right.Folder(2)->Level, 1);
+  EXPECT_EQ(run.Worker.Right.Folder(2)->Level(), 1);
 
   // The same snapshot on both sides: nothing differs.
   TCompareFixture same;

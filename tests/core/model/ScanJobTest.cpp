@@ -60,12 +60,12 @@ std::vector<std::string> Describe(TTreeModel& tree) {
   }
   for (int32_t i = 0; i < tree.DirectoryEntries.Count(); ++i) {
     const TDirectoryEntry* d = tree.DirectoryEntries[i];
-    out.push_back("D " + d->CalcPath() + " #" + std::to_string(d->Idx) + " L" +
-                  std::to_string(d->Level) + " " + std::to_string(d->RootFiles) + "/" +
+    out.push_back("D " + d->CalcPath() + " #" + std::to_string(d->Idx()) + " L" +
+                  std::to_string(d->Level()) + " " + std::to_string(d->RootFiles) + "/" +
                   std::to_string(d->TotalFiles) + " " + std::to_string(d->RootDirs) + "/" +
                   std::to_string(d->TotalDirs) + " " + std::to_string(d->RootSize) + "/" +
                   std::to_string(d->TotalSize) + " parent " +
-                  std::to_string(d->ParentIdx ? d->ParentIdx->Idx : 0) + " children " +
+                  std::to_string(d->ParentIdx ? d->ParentIdx->Idx() : 0) + " children " +
                   std::to_string(d->ChildrenEntries.Count()));
   }
   return out;
@@ -271,7 +271,7 @@ TEST(ScanJobTest, SnapshotTakenOnWindowsLoadsWithItsSeparator) {
   for (int32_t i = 0; i < tree.DirectoryEntries.Count(); ++i) {
     const TDirectoryEntry* d = tree.DirectoryEntries[i];
     if (!d->IsFilesPseudoEntry())
-      records.push_back(d->CalcPath('\\') + " L" + std::to_string(d->Level) + " dirs " +
+      records.push_back(d->CalcPath('\\') + " L" + std::to_string(d->Level()) + " dirs " +
                         std::to_string(d->TotalDirs));
   }
   EXPECT_EQ(records, (std::vector<std::string>{"C:\\ L0 dirs 3", "C:\\a L1 dirs 1",

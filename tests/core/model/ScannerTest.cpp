@@ -190,8 +190,8 @@ TEST(ScannerTest, FixtureTreeEntryByEntry) {
   std::vector<std::string> records;
   for (int32_t i = 0; i < tree.DirectoryEntries.Count(); ++i) {
     const TDirectoryEntry* d = tree.DirectoryEntries[i];
-    EXPECT_EQ(d->Idx, i + 1);
-    records.push_back(std::string(d->FolderName) + " L" + std::to_string(d->Level) + " files " +
+    EXPECT_EQ(d->Idx(), i + 1);
+    records.push_back(std::string(d->FolderName()) + " L" + std::to_string(d->Level()) + " files " +
                       std::to_string(d->RootFiles) + "/" + std::to_string(d->TotalFiles) +
                       " dirs " + std::to_string(d->RootDirs) + "/" + std::to_string(d->TotalDirs) +
                       " bytes " + std::to_string(d->RootSize) + "/" + std::to_string(d->TotalSize));

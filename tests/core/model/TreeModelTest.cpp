@@ -97,7 +97,7 @@ TEST_F(TreeFixture, PathsUseTheTreeSeparatorWithoutDoubling) {
   TDirectoryEntry* usr = records.Add("usr");
   usr->ParentIdx = slash;
   EXPECT_EQ(usr->CalcPath(), "/usr");
-  EXPECT_EQ(records.AddFilesPseudoEntry(usr, 2)->CalcPath(), "/usr/[files]");
+  EXPECT_EQ(records.AddFilesPseudoEntry(usr)->CalcPath(), "/usr/[files]");
   EXPECT_FALSE(records.Add("[files]")->IsFilesPseudoEntry());  // a real folder of that name
 }
 

@@ -145,8 +145,8 @@ TEST_F(FolderStatisticsTest, ColumnClicksSortByTheColumnsOwnKey) {
 
   Stats.Rebuild(Tree(), 99);
   Stats.ColumnClick(TFolderColumn::Level);  // deepest first
-  EXPECT_EQ(Stats.Rows.front()->Level, 3);
-  EXPECT_EQ(Stats.Rows.back()->Level, 0);
+  EXPECT_EQ(Stats.Rows.front()->Level(), 3);
+  EXPECT_EQ(Stats.Rows.back()->Level(), 0);
 
   // Hiding the extra columns drops "Path" and "Bar" only; the others keep their captions.
   std::vector<std::string> captions;

@@ -17,10 +17,7 @@ class TreeSizeTreeTest : public ::testing::Test {
   TDirectoryEntry* AddFolder(const char* name, TDirectoryEntry* parent) {
     TDirectoryEntry* e = Model.DirectoryEntries.Add(name);
     e->ParentIdx = parent;
-    if (parent) {
-      parent->ChildrenEntries.Add(e);
-      e->Level = parent->Level + 1;
-    }
+    if (parent) parent->ChildrenEntries.Add(e);
     Model.AppendPending(e);
     return e;
   }
@@ -47,7 +44,7 @@ class TreeSizeTreeTest : public ::testing::Test {
     const auto& children = Tree.NodeOf(folder)->Children;
     for (size_t i = 0; i < children.size(); ++i) {
       EXPECT_EQ(children[i]->Row, static_cast<int32_t>(i));
-      out.push_back(children[i]->Entry->FolderName);
+      out.push_back(children[i]->Entry->FolderName());
     }
     return out;
   }
@@ -131,7 +128,6 @@ TEST(TreeSizeChartTest, SortsByKeyThenNameAndFollowsTheClickRule) {
     e->ParentIdx = parent;
     e->TotalSize = size;
     e->TotalFiles = files;
-    e->Level = 1;
     parent->ChildrenEntries.Add(e);
   };
   add("beta", 100, 1);
@@ -144,7 +140,7 @@ TEST(TreeSizeChartTest, SortsByKeyThenNameAndFollowsTheClickRule) {
   EXPECT_EQ(chart.Maximum, 200);
   const auto names = [&] {
     std::vector<std::string> out;
-    for (const TDirectoryEntry* e : chart.Rows) out.push_back(e->FolderName);
+    for (const TDirectoryEntry* e : chart.Rows) out.push_back(e->FolderName());
     return out;
   };
   chart.SortOrDefault();  // "Bar": share of the parent, largest first, ties by name
