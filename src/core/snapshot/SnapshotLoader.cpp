@@ -6,6 +6,10 @@
 namespace tarnfox {
 
 TDirectoryStats TSnapshotLoader::DiskTreeMap_SearchSnapShot() {
+  {
+    std::lock_guard lock(Tree.TreeLock);
+    Tree.TreeMapEntries.ShareRepeatedNames(true);
+  }
   TTreeModelSink sink(Tree, TTreeModelSink::TTotals::OnClose);
   TTreeFeed feed(sink);
   FeedFromSnapshotBody(Lines, Control, feed, &Error);

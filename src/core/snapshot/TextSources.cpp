@@ -1,12 +1,11 @@
 #include "core/snapshot/TextSources.h"
 
-#include <zlib.h>
-
 #include <condition_variable>
 #include <deque>
 #include <thread>
 #include <utility>
 
+#include "core/support/Inflater.h"
 #include "core/support/ThreadAnnotations.h"
 
 namespace tarnfox {
@@ -48,13 +47,7 @@ class TFileSource final : public TTextSource {
 class TInflatingSource final : public TTextSource {
  public:
   TInflatingSource(std::unique_ptr<TTextSource> compressed, std::string fileName)
-      : Compressed(std::move(compressed)), FileName(std::move(fileName)) {
-    Ready = inflateInit(&Stream) == Z_OK;
-    if (!Ready) End(TStatus::Error("Could not start decompressing " + FileName));
-  }
-  ~TInflatingSource() override {
-    if (Ready) inflateEnd(&Stream);
-  }
+      : Compressed(std::move(compressed)), FileName(std::move(fileName)) {}
 
   bool ReadPiece(std::string* text) override {
     if (Ended) return false;
@@ -62,16 +55,18 @@ class TInflatingSource final : public TTextSource {
     text->resize(old + kTextPiece);
     size_t produced = 0;
     while (produced == 0 && !Ended) {
-      if (Stream.avail_in == 0 && !TakeInput()) break;
-      Stream.next_out = reinterpret_cast<Bytef*>(text->data() + old);
-      Stream.avail_out = static_cast<uInt>(kTextPiece);
-      const int rc = inflate(&Stream, Z_NO_FLUSH);
-      produced = kTextPiece - Stream.avail_out;
-      if (rc == Z_STREAM_END) {
-        End(TStatus::Ok());
-      } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
-        End(TStatus::Error("Snapshot data is corrupt in " + FileName + ": " +
-                           (Stream.msg ? Stream.msg : zError(rc))));
+      // The inflater may hold output back after it took the last input: input is asked for
+      // only when a call yields nothing.
+      switch (Inflater.Inflate(text->data() + old, kTextPiece, &produced)) {
+        case TInflater::TResult::kEnd:
+          End(TStatus::Ok());
+          break;
+        case TInflater::TResult::kCorrupt:
+          End(TStatus::Error("Snapshot data is corrupt in " + FileName + ": " + Inflater.Problem()));
+          break;
+        case TInflater::TResult::kMore:
+          if (produced == 0 && Inflater.NeedsInput()) TakeInput();  // ends the text on failure
+          break;
       }
     }
     text->resize(old + produced);
@@ -91,9 +86,8 @@ class TInflatingSource final : public TTextSource {
                                      ": the compressed part ends early"));
       return false;
     }
-    // Pieces stay far below zlib's 32-bit counts.
-    Stream.next_in = reinterpret_cast<Bytef*>(Input.data());
-    Stream.avail_in = static_cast<uInt>(Input.size());
+    // Pieces stay far below the inflater's 32-bit counts.
+    Inflater.Feed(Input.data(), Input.size());
     return true;
   }
 
@@ -104,8 +98,7 @@ class TInflatingSource final : public TTextSource {
 
   std::unique_ptr<TTextSource> Compressed;
   std::string FileName;
-  z_stream Stream{};
-  bool Ready = false;
+  TInflater Inflater;
   bool Ended = false;
   std::string Input;
   TStatus Failure;
@@ -166,7 +159,7 @@ class TReadAheadSource final : public TTextSource {
   }
 
  private:
-  static constexpr size_t kPiecesAhead = 8;
+  static constexpr size_t kPiecesAhead = 4;
 
   void Run() {
     for (;;) {

@@ -13,7 +13,7 @@
 namespace tarnfox {
 
 // The size of the pieces the sources below hand out (a little more after UTF-16 conversion).
-inline constexpr size_t kTextPiece = 256 * 1024;
+inline constexpr size_t kTextPiece = 64 * 1024;
 
 class TTextSource {
  public:

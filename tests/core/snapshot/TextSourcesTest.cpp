@@ -1,8 +1,10 @@
 #include "core/snapshot/TextSources.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <memory>
+#include <random>
 #include <string>
 
 #include "support/PiecesSource.h"
@@ -53,6 +55,54 @@ TEST(TextSources, ReadAheadStopsWhenItsReaderLeavesEarly) {
   std::string piece;
   ASSERT_TRUE(source->ReadPiece(&piece));
   source.reset();  // must not wait for the remaining 16 MiB to be read
+}
+
+std::string ZlibLevelOne(const std::string& text) {
+  uLongf size = compressBound(static_cast<uLong>(text.size()));
+  std::string out(size, '\0');
+  EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                      reinterpret_cast<const Bytef*>(text.data()), text.size(), 1),
+            Z_OK);
+  out.resize(size);
+  return out;
+}
+
+// Snapshots written by zlib (every older one) inflate whole however the compressed bytes are
+// cut into pieces, bytes after the stream are ignored, and damage ends the text with a reason.
+TEST(TextSources, InflatingReadsZlibStreamsInPiecesOfAnySizeAndReportsDamage) {
+  std::mt19937 random(5);
+  std::string text;
+  while (text.size() < 300000) text += "name " + std::to_string(random() % 5000) + "|12|0\r\n";
+  const std::string stream = ZlibLevelOne(text);
+  for (size_t pieceSize : {size_t{1}, size_t{7}, size_t{4096}, stream.size() + 10}) {
+    SCOPED_TRACE(pieceSize);
+    auto source = InflatingTextSource(
+        std::make_unique<TPiecesSource>(stream + "trailing bytes", pieceSize), "s.snapshot");
+    EXPECT_EQ(ReadAll(*source), text);
+    EXPECT_TRUE(source->Status().ok()) << source->Status().Message();
+  }
+  struct Case {
+    const char* Name;
+    std::string Bytes;
+    const char* Reason;
+  };
+  std::string badCheck = stream;
+  badCheck.back() ^= 0x01;  // the Adler-32 sum at the end
+  const Case cases[] = {
+      {"cut short", stream.substr(0, stream.size() / 2), "ends early"},
+      {"wrong checksum", badCheck, "incorrect data check"},
+      {"not a zlib stream", "\x79\x9c garbage", "corrupt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto source = InflatingTextSource(std::make_unique<TPiecesSource>(c.Bytes, 4096), "s.snapshot");
+    const std::string got = ReadAll(*source);
+    EXPECT_TRUE(text.starts_with(got));
+    EXPECT_FALSE(source->Status().ok());
+    EXPECT_NE(source->Status().Message().find("s.snapshot"), std::string::npos);
+    EXPECT_NE(source->Status().Message().find(c.Reason), std::string::npos)
+        << source->Status().Message();
+  }
 }
 
 }  // namespace
