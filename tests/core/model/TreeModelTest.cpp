@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "core/model/TreeModel.h"
@@ -99,6 +100,53 @@ TEST_F(TreeFixture, PathsUseTheTreeSeparatorWithoutDoubling) {
   EXPECT_EQ(usr->CalcPath(), "/usr");
   EXPECT_EQ(records.AddFilesPseudoEntry(usr)->CalcPath(), "/usr/[files]");
   EXPECT_FALSE(records.Add("[files]")->IsFilesPseudoEntry());  // a real folder of that name
+}
+
+// Records refer to each other and to their names by numbers inside their registry: a move of
+// the registry (a comparison side handed over) must keep every link, name and list readable,
+// and a name outside the entries' shared area is copied, not referred to.
+TEST(FolderRecordsTest, LinksNamesAndListsSurviveAMoveOfTheRegistry) {
+  TTreeModel tree;
+  TDiskTreeMapEntry* entry = tree.TreeMapEntries.Add();
+  tree.TreeMapEntries.SetName(entry, "shared");
+  TDirectoryEntries& records = tree.DirectoryEntries;
+  TDirectoryEntry* top = records.AddSharingName(entry->Name());
+  std::string elsewhere = "copied";
+  TDirectoryEntry* copied = records.AddSharingName(elsewhere.c_str());
+  elsewhere = "changed";
+  copied->ParentIdx = top;
+  top->ChildrenEntries.Add(copied);
+  std::vector<TDirectoryEntry*> subs;
+  for (int i = 0; i < 40; ++i) {
+    TDirectoryEntry* sub = records.Add("sub" + std::to_string(i));
+    sub->ParentIdx = copied;
+    sub->TotalSize = i;
+    copied->ChildrenEntries.Add(sub);
+    subs.push_back(sub);
+  }
+  copied->ChildrenEntries.ShrinkToFit();
+  TDirectoryEntry* files = records.AddFilesPseudoEntry(copied);
+
+  TDirectoryEntries moved(std::move(records));
+  ASSERT_EQ(moved.Count(), 43);
+  EXPECT_EQ(moved[0]->FolderName(), std::string("shared"));
+  EXPECT_EQ(moved[1]->FolderName(), std::string("copied"));
+  EXPECT_EQ(files->CalcPath(), "shared/copied/[files]");
+  EXPECT_EQ(files->Level(), 2);
+  EXPECT_EQ(files->Idx(), 43);
+  ASSERT_EQ(copied->ChildrenEntries.Count(), 40u);
+  EXPECT_EQ(copied->ChildrenEntries[39], subs[39]);
+  EXPECT_EQ(subs[7]->ParentIdx->ParentIdx, top);
+  copied->ChildrenEntries.Add(moved.Add("late"));  // a finished list grows in the new owner
+  EXPECT_EQ(copied->ChildrenEntries[40]->FolderName(), std::string("late"));
+
+  // The registry left behind is empty and usable.
+  EXPECT_EQ(records.Count(), 0);
+  TDirectoryEntry* fresh = records.Add("fresh");
+  TDirectoryEntry* child = records.Add("child");
+  child->ParentIdx = fresh;
+  fresh->ChildrenEntries.Add(child);
+  EXPECT_EQ(fresh->ChildrenEntries[0]->CalcPath(), "fresh/child");
 }
 
 TEST_F(TreeFixture, IncreaseSizeOfParentsChangesAncestorsOnly) {
