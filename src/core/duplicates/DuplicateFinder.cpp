@@ -21,11 +21,11 @@ namespace {
 // that a rerun over the unchanged size reads nothing: pairs that differ do not chain as identical
 // ones do, and nothing less than every pair shows that no two contents are equal. Beyond it the
 // pairs are neither recorded nor looked up, since their number grows with the square of the
-// count: 32 contents make at most 496 lines, 15.5 per content. Sizes shared by files of distinct
-// contents hold a few of them in trees of large files (20 at most in a tree of 20,000 files of
-// 1 KiB to 64 MiB, 7,135 pairs in all), and hundreds in trees of millions of small files, where
-// all pairs would be tens of millions of lines and reading the files again costs less.
-constexpr size_t kMostContentsRecordedApart = 32;
+// count: 20 contents make at most 190 lines, 9.5 per content. A tree of 20,000 files of 1 KiB to
+// 64 MiB has sizes of up to 20 distinct contents (7,135 pairs in all above 8 of them); a tree of
+// a million files of 16 B to 4 KiB has 825 sizes of 21 to 32 files, whose 290,000 pairs would
+// grow the cache fourfold and the search's memory with it, while such files cost little to read.
+constexpr size_t kMostContentsRecordedApart = 20;
 
 // Two halves of a cache line in one order, whichever order the line has them in.
 std::pair<std::string_view, std::string_view> Unordered(std::string_view a, std::string_view b) {
