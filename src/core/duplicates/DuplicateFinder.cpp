@@ -190,6 +190,7 @@ bool TDuplicateFinder::CollectFiles(const TDuplicateCollectOptions& options) {
       scan.Init(folders, options.Recursive, nullptr, options.Include, options.Exclude,
                 options.MinSize, options.MaxSize);
       scan.SetOneFolder(eachAsItStands);
+      scan.SetWorkers(Workers);
       scan.Execute();
       if (Control.StopRequested()) break;
       scanned.push_back(std::move(scan.tempFilesAr));
