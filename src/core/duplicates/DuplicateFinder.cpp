@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <shared_mutex>
 #include <thread>
 #include <tuple>
 #include <unordered_map>
@@ -153,16 +154,30 @@ struct TDuplicateFinder::THeldFolders {
         break;
       }
     const std::string_view key = folder.substr(0, end);
-    std::lock_guard<std::mutex> lock(Mutex);
-    auto [at, added] = Folders.try_emplace(key);
-    if (added) (void)platform.OpenFolder(nullptr, key, std::string(key), &at->second);
-    if (!at->second) return nullptr;
+    const TOpenFolder* found = nullptr;
+    bool known = false;
+    {
+      std::shared_lock lock(Mutex);
+      if (const auto at = Folders.find(key); at != Folders.end()) {
+        found = at->second.get();
+        known = true;
+      }
+    }
+    if (!known) {
+      // Opened without the lock, which the other workers' look-ups need meanwhile; a folder
+      // that two workers open at once is held once.
+      std::unique_ptr<TOpenFolder> opened;
+      (void)platform.OpenFolder(nullptr, key, std::string(key), &opened);
+      std::unique_lock lock(Mutex);
+      found = Folders.try_emplace(key, std::move(opened)).first->second.get();
+    }
+    if (!found) return nullptr;
     *nameAt = key.size();
-    return at->second.get();
+    return found;
   }
 
  private:
-  std::mutex Mutex;
+  std::shared_mutex Mutex;
   // By path; the keys lie in the entries' paths, which outlive a search.
   std::unordered_map<std::string_view, std::unique_ptr<TOpenFolder>> Folders;
 };
@@ -536,18 +551,21 @@ bool TDuplicateFinder::FindInBucket(size_t first, size_t end, const TCacheIndex&
     if (Cache) {
       auto time = [&](int c) { return TCacheTime(candidates[static_cast<size_t>(c)].State.LastWriteTime); };
       auto name = [&](int c) -> const std::string& { return candidates[static_cast<size_t>(c)].Name; };
+      std::vector<std::string> same, apart;
       for (const std::vector<int>& cls : rootClasses)
         for (size_t k = 1; k < cls.size(); ++k)
-          Cache->AddCompareCacheLine(name(cls[k]), name(cls[0]), FC_IDENTICAL, time(cls[k]),
-                                     time(cls[0]));
+          same.push_back(
+              TCompareCache::CacheLine(name(cls[k]), time(cls[k]), name(cls[0]), time(cls[0])));
       if (contents.size() <= kMostContentsRecordedApart)
         for (size_t a = 0; a < contents.size(); ++a)
           for (size_t b = a + 1; b < contents.size(); ++b)
             if (!cacheKnowsSome ||
                 !index.KnownLoose(candidates[static_cast<size_t>(contents[a])].Part,
                                   candidates[static_cast<size_t>(contents[b])].Part))
-              Cache->AddCompareCacheLine(name(contents[b]), name(contents[a]), FC_LOOSE_COPY,
-                                       time(contents[b]), time(contents[a]));
+              apart.push_back(TCompareCache::CacheLine(name(contents[b]), time(contents[b]),
+                                                       name(contents[a]), time(contents[a])));
+      Cache->AddCacheLines(FC_IDENTICAL, std::move(same));
+      Cache->AddCacheLines(FC_LOOSE_COPY, std::move(apart));
     }
     ProcessedFromDisk += classes.ReadCount();
     ProcessedFromCache += static_cast<int64_t>(count - roots.size());
