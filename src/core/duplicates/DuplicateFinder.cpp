@@ -549,21 +549,30 @@ bool TDuplicateFinder::FindInBucket(size_t first, size_t end, const TCacheIndex&
     for (const std::vector<int>& cls : rootClasses) contents.push_back(cls.front());
     std::sort(contents.begin(), contents.end());
     if (Cache) {
-      auto time = [&](int c) { return TCacheTime(candidates[static_cast<size_t>(c)].State.LastWriteTime); };
-      auto name = [&](int c) -> const std::string& { return candidates[static_cast<size_t>(c)].Name; };
+      // A line is the halves of its two files joined by "|": each half is made once, however
+      // many lines it is in.
+      auto part = [&](int c) -> const std::string& {
+        TCandidate& cand = candidates[static_cast<size_t>(c)];
+        if (cand.Part.empty())
+          cand.Part = TCompareCache::CachePart(cand.Name, cand.State.LastWriteTime);
+        return cand.Part;
+      };
+      auto line = [&](int first, int second) {
+        const std::string &a = part(first), &b = part(second);
+        std::string joined;
+        joined.reserve(a.size() + 1 + b.size());
+        return joined.append(a).append(1, '|').append(b);
+      };
       std::vector<std::string> same, apart;
       for (const std::vector<int>& cls : rootClasses)
-        for (size_t k = 1; k < cls.size(); ++k)
-          same.push_back(
-              TCompareCache::CacheLine(name(cls[k]), time(cls[k]), name(cls[0]), time(cls[0])));
+        for (size_t k = 1; k < cls.size(); ++k) same.push_back(line(cls[k], cls[0]));
       if (contents.size() <= kMostContentsRecordedApart)
         for (size_t a = 0; a < contents.size(); ++a)
           for (size_t b = a + 1; b < contents.size(); ++b)
             if (!cacheKnowsSome ||
                 !index.KnownLoose(candidates[static_cast<size_t>(contents[a])].Part,
                                   candidates[static_cast<size_t>(contents[b])].Part))
-              apart.push_back(TCompareCache::CacheLine(name(contents[b]), time(contents[b]),
-                                                       name(contents[a]), time(contents[a])));
+              apart.push_back(line(contents[b], contents[a]));
       Cache->AddCacheLines(FC_IDENTICAL, std::move(same));
       Cache->AddCacheLines(FC_LOOSE_COPY, std::move(apart));
     }
