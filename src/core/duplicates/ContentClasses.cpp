@@ -84,11 +84,7 @@ unsigned char* TContentClasses::Scratch(size_t size) {
 TStatus TContentClasses::Open(int index, std::unique_ptr<TSequentialFile>* file) {
   const TFile& f = (*Files)[static_cast<size_t>(index)];
   TFileState opened;
-  const TStatus s =
-      f.Folder ? Platform.OpenForSequentialReadIn(*f.Folder, std::string_view(f.Path).substr(f.NameAt),
-                                                  file, &opened)
-               : Platform.OpenForSequentialRead(f.Path, file, &opened);
-  if (!s.ok()) return s;
+  if (TStatus s = Platform.OpenForSequentialRead(f.Path, file, &opened); !s.ok()) return s;
   if (!SameState(opened, f.Expected)) {
     file->reset();
     return TStatus::Error(f.Path + " changed since it was listed");

@@ -33,10 +33,6 @@ class TContentClasses {
   struct TFile {
     std::string Path;
     TFileState Expected;
-    // When set, an open folder (TPlatform::OpenFolder) at the first NameAt bytes of Path: the
-    // file is opened through it by the rest of Path, which walks only the folders below it.
-    const TOpenFolder* Folder = nullptr;
-    size_t NameAt = 0;
   };
 
   // Classes of two or more files (indexes into `files`, ascending; classes ordered by their

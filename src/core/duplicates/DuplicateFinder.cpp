@@ -5,7 +5,6 @@
 #include <memory>
 #include <mutex>
 #include <numeric>
-#include <shared_mutex>
 #include <thread>
 #include <tuple>
 #include <unordered_map>
@@ -105,81 +104,6 @@ struct TDuplicateFinder::TCacheIndex {
     Left -= text.size();
     return {at, text.size()};
   }
-};
-
-// Open folders that a search reads files through: those at one depth, the deepest whose folders
-// fit the descriptors set aside. A file below a held folder is opened by the rest of its path, so
-// that opening it walks only the folders below, not every folder from the root again.
-struct TDuplicateFinder::THeldFolders {
-  size_t Slashes = 0;  // a held folder's path ends at its Slashes-th "/"; 0: none are held
-
-  // Picks the depth for the folders of `entries` (in collection order) and `budget` descriptors.
-  void Choose(const TDuplicateEntries& entries, int budget) {
-    // Entries come folder by folder and a folder's subfolders right after it, so the folders
-    // that share the path up to their d-th "/" form one run: runs[d] counts those runs (a folder
-    // listed twice counts twice, which errs on the safe side).
-    std::vector<size_t> newAt;  // newAt[d]: folders whose path parts from the one before at
-                                // its d-th "/" or before
-    std::string_view last;
-    for (const TFileEntryDuplicates& e : entries) {
-      const std::string_view folder = e.Path;
-      if (folder == last) continue;
-      size_t same = 0, shared = 0;  // common length; "/" within it
-      while (same < folder.size() && same < last.size() && folder[same] == last[same])
-        if (folder[same++] == '/') ++shared;
-      if (newAt.size() < shared + 2) newAt.resize(shared + 2, 0);
-      // Paths up to the first `shared` "/" are the last folder's; every longer one is new.
-      ++newAt[shared + 1];
-      last = folder;
-    }
-    size_t runs = 0;
-    Slashes = 0;
-    for (size_t d = 1; d < newAt.size(); ++d) {
-      runs += newAt[d];
-      if (runs > static_cast<size_t>(budget)) break;
-      Slashes = d;
-    }
-    // The deepest runs hold every folder, however deep: depths beyond add none.
-    if (Slashes + 1 == newAt.size()) Slashes = std::string::npos;
-  }
-
-  // The held folder at or above `folder` (a path ending in "/"), opened on first use, and in
-  // *nameAt the length of its path; null when none is held or it could not be opened.
-  const TOpenFolder* Find(TPlatform& platform, std::string_view folder, size_t* nameAt) {
-    if (Slashes == 0) return nullptr;
-    size_t end = folder.size(), seen = 0;
-    for (size_t i = 0; i < folder.size(); ++i)
-      if (folder[i] == '/' && ++seen == Slashes) {
-        end = i + 1;
-        break;
-      }
-    const std::string_view key = folder.substr(0, end);
-    const TOpenFolder* found = nullptr;
-    bool known = false;
-    {
-      std::shared_lock lock(Mutex);
-      if (const auto at = Folders.find(key); at != Folders.end()) {
-        found = at->second.get();
-        known = true;
-      }
-    }
-    if (!known) {
-      // Opened without the lock, which the other workers' look-ups need meanwhile; a folder
-      // that two workers open at once is held once.
-      std::unique_ptr<TOpenFolder> opened;
-      (void)platform.OpenFolder(nullptr, key, std::string(key), &opened);
-      std::unique_lock lock(Mutex);
-      found = Folders.try_emplace(key, std::move(opened)).first->second.get();
-    }
-    if (!found) return nullptr;
-    *nameAt = key.size();
-    return found;
-  }
-
- private:
-  std::shared_mutex Mutex;
-  // By path; the keys lie in the entries' paths, which outlive a search.
-  std::unordered_map<std::string_view, std::unique_ptr<TOpenFolder>> Folders;
 };
 
 TDuplicateFinder::TDuplicateFinder(TPlatform& platform, TScanControl& control, IUserInterface& ui,
@@ -364,19 +288,13 @@ bool TDuplicateFinder::FindInSizes(const TCacheIndex& index, bool useListing) {
   // memory; a budget too small to share is not shared.
   const int workers =
       std::clamp(Workers, 1, std::max(1, Classes.MaxOpenFiles / kLeastDescriptorsPerWorker));
-  // A quarter of the descriptors holds folders that files are opened through.
-  const int allDescriptors = Classes.MaxOpenFiles;
-  const int forFolders = allDescriptors / 4;
-  THeldFolders held;
-  held.Choose(DuplicateFiles, forFolders);
   std::vector<std::unique_ptr<TContentClasses>> own;
   std::vector<TContentClasses*> classifiers{&Classes};
-  if (workers == 1) Classes.MaxOpenFiles = allDescriptors - forFolders;
   if (workers > 1) {
     classifiers.clear();
     for (int w = 0; w < workers; ++w) {
       own.push_back(std::make_unique<TContentClasses>(Platform, Control));
-      own.back()->MaxOpenFiles = (allDescriptors - forFolders) / workers;
+      own.back()->MaxOpenFiles = Classes.MaxOpenFiles / workers;
       own.back()->MemoryBudget = Classes.MemoryBudget / static_cast<size_t>(workers);
       classifiers.push_back(own.back().get());
     }
@@ -404,7 +322,7 @@ bool TDuplicateFinder::FindInSizes(const TCacheIndex& index, bool useListing) {
       bool finished = !Control.WaitWhilePaused();
       // A file alone in its size has no copy: nothing to look at.
       if (finished && end - first >= 2 && duplicateFilesLVItems[first]->Size != 0)
-        finished = FindInBucket(first, end, index, useListing, held, classes, &groups);
+        finished = FindInBucket(first, end, index, useListing, classes, &groups);
       if (!finished) stop = true;
       std::lock_guard<std::mutex> lock(rowsMutex);
       found[k] = {std::move(groups), true, finished};
@@ -424,14 +342,13 @@ bool TDuplicateFinder::FindInSizes(const TCacheIndex& index, bool useListing) {
   work(*classifiers[0]);
   for (std::thread& thread : threads) thread.join();
   for (TContentClasses* classes : classifiers) classes->OnProgress = nullptr;
-  Classes.MaxOpenFiles = allDescriptors;
   if (workers > 1)
     for (const auto& classes : own) Classes.BytesRead += classes->BytesRead;
   return placed == sizes;
 }
 
 bool TDuplicateFinder::FindInBucket(size_t first, size_t end, const TCacheIndex& index,
-                                    bool useListing, THeldFolders& held, TContentClasses& classes,
+                                    bool useListing, TContentClasses& classes,
                                     std::vector<TFoundGroup>* found) {
   const int64_t size = duplicateFilesLVItems[first]->Size;
   // The candidates: the files of this size as they are now, each file once.
@@ -521,8 +438,7 @@ bool TDuplicateFinder::FindInBucket(size_t first, size_t end, const TCacheIndex&
     files.reserve(roots.size());
     for (const int r : roots) {
       TCandidate& root = candidates[static_cast<size_t>(r)];
-      TContentClasses::TFile& file = files.emplace_back(std::move(root.Name), root.State);
-      file.Folder = held.Find(Platform, duplicateFilesLVItems[root.Position]->Path, &file.NameAt);
+      files.push_back({std::move(root.Name), root.State});
     }
     std::vector<std::vector<int>> sameContents;
     const bool classified = classes.Classify(files, size, &sameContents);
@@ -561,7 +477,8 @@ bool TDuplicateFinder::FindInBucket(size_t first, size_t end, const TCacheIndex&
         const std::string &a = part(first), &b = part(second);
         std::string joined;
         joined.reserve(a.size() + 1 + b.size());
-        return joined.append(a).append(1, '|').append(b);
+        joined.append(a).append(1, '|').append(b);
+        return joined;
       };
       std::vector<std::string> same, apart;
       for (const std::vector<int>& cls : rootClasses)

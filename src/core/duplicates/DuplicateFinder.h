@@ -119,7 +119,6 @@ class TDuplicateFinder {
 
  private:
   struct TCacheIndex;
-  struct THeldFolders;
   struct TSizeGroups;
   struct TFoundGroup {
     std::vector<TFileEntryDuplicates*> Members;
@@ -133,7 +132,7 @@ class TDuplicateFinder {
   bool FindInSizes(const TCacheIndex& index, bool useListing);
   // The groups of the files [first, end) of one size, in the order of their first members.
   bool FindInBucket(size_t first, size_t end, const TCacheIndex& index, bool useListing,
-                    THeldFolders& held, TContentClasses& classes, std::vector<TFoundGroup>* found);
+                    TContentClasses& classes, std::vector<TFoundGroup>* found);
   void AddGroupRows(const std::vector<TFileEntryDuplicates*>& members,
                     const std::vector<int64_t>& sizesNow);
   // The file's size on the disk now; 0 when it cannot be read.

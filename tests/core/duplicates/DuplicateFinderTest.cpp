@@ -177,12 +177,10 @@ TEST_F(TFinderFixture, ManyFilesOfOneSizeGiveThePairwiseGroupsWithinTheDescripto
   // One file names another.
   ASSERT_EQ(::link((dir / "m/0/f0").c_str(), (dir / "m/f0-again").c_str()), 0);
 
-  // Several workers share the descriptors; a budget of 3 is too small to share. A quarter of
-  // the budget holds folders that files are opened through: none of 3, the folders above m's
-  // subfolders with 8, every folder with 64.
+  // Several workers share the descriptors; a budget of 3 is too small to share.
   const struct {
     int maxOpen, workers;
-  } cases[] = {{3, 1}, {8, 1}, {64, 1}, {3, 2}, {64, 2}, {64, 3}};
+  } cases[] = {{3, 1}, {64, 1}, {3, 2}, {64, 2}, {64, 3}};
   for (const auto [maxOpen, workers] : cases) {
     SCOPED_TRACE(std::to_string(maxOpen) + " descriptors, " + std::to_string(workers) + " workers");
     platform.BytesRead = 0;
