@@ -144,19 +144,22 @@ void TDuplicateFinder::SortBySize() {
       ++caseless;
     rank[order[k]] = {caseless, static_cast<int>(k)};
   }
+  // The size sits beside the ranks: most comparisons end at the size or the folder without
+  // reaching into the entry, which in a million is seldom in the processor's cache.
   struct TKeyed {
     TFileEntryDuplicates* Entry;
+    int64_t Size;
     std::pair<int, int> Folder;
   };
   std::vector<TKeyed> keyed;
   keyed.reserve(duplicateFilesLVItems.size());
   for (TFileEntryDuplicates* e : duplicateFilesLVItems)
-    keyed.push_back({e, rank[folderIndex.find(e->Path)->second]});
+    keyed.push_back({e, e->Size, rank[folderIndex.find(e->Path)->second]});
   std::stable_sort(keyed.begin(), keyed.end(), [](const TKeyed& x, const TKeyed& y) {
+    if (x.Size != y.Size) return x.Size > y.Size;
+    if (x.Folder.first != y.Folder.first) return x.Folder.first < y.Folder.first;
     const TFileEntryDuplicates& a = *x.Entry;
     const TFileEntryDuplicates& b = *y.Entry;
-    if (a.Size != b.Size) return a.Size > b.Size;
-    if (x.Folder.first != y.Folder.first) return x.Folder.first < y.Folder.first;
     if (int c = CompareStringCI_101(a.FileName, b.FileName); c != 0) return c < 0;
     if (x.Folder.second != y.Folder.second) return x.Folder.second < y.Folder.second;
     return CompareNamesCIThenBytes(a.FileName, b.FileName) < 0;
