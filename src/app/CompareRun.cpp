@@ -114,6 +114,7 @@ int RunCompareFolders(TPlatform& platform, const TCompareFoldersOptions& options
   TThreadScanX scan(platform, control);
   scan.Init(left, true, nullptr, options.Include, options.Exclude, 0, 0);
   scan.SetOneFolder(true);
+  scan.SetWorkers(options.Workers);
   scan.Execute();
   loader.join();
   if (!loaded.ok()) std::fprintf(err, "tarnfox: %s\n", loaded.Message().c_str());

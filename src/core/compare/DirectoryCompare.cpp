@@ -91,7 +91,7 @@ void TThreadCompareX::Execute() {
   if (Workers > 1 && fileIdxToCompareAr.size() > 1) {
     CompareOnWorkers(Workers);
   } else {
-    TWorker worker{Comparer, {}, {}};
+    TWorker worker{Comparer, {}, {}, {}, {}};
     (void)CompareEntries(worker, 0, fileIdxToCompareAr.size());
   }
 }
@@ -107,7 +107,7 @@ void TThreadCompareX::CompareOnWorkers(int workers) {
   std::atomic<size_t> next{0};
   std::atomic<bool> stopped{false};
   auto work = [&](TContentComparer& comparer) {
-    TWorker worker{comparer, {}, {}};
+    TWorker worker{comparer, {}, {}, {}, {}};
     for (size_t k = next++; k + 1 < starts.size() && !stopped; k = next++)
       if (!CompareEntries(worker, starts[k], starts[k + 1])) stopped = true;
   };
@@ -184,6 +184,15 @@ TFileCompareResult TThreadCompareX::CompareWithCache(TWorker& worker,
     }
   }
   ++ContentsRead;
+  // Both files are opened through their folders, which are opened once for all their files.
+  if (entry.Path != worker.LeftFolderOf) {
+    worker.LeftFolderOf = entry.Path;
+    worker.LeftFolder.reset();
+    (void)Platform.OpenFolder(nullptr, entry.Path, entry.Path, &worker.LeftFolder);
+  }
+  const bool rightInFolder = worker.RightFolder && right.ends_with(entry.FileName) &&
+                             right.size() > entry.FileName.size() &&
+                             right[right.size() - entry.FileName.size() - 1] == '/';
   std::string total;
   TComparedStates states;
   TFileCompareResult result = worker.Comparer.CompareContents(
@@ -192,7 +201,7 @@ TFileCompareResult TThreadCompareX::CompareWithCache(TWorker& worker,
         if (total.empty()) total = Megabytes(size) + " Mb";
         Control.SetThreadStatusB("processed " + Megabytes(done) + " Mb of " + total);
       },
-      &states);
+      &states, worker.LeftFolder.get(), rightInFolder ? worker.RightFolder.get() : nullptr);
   if (result == FC_FILE_MISSING)
     result = Platform.FileExists(right) ? FC_ACCESS_VIOLATION : FC_RIGHT_MISSING;
   // An outcome about contents that changed after the times were taken, or while they were

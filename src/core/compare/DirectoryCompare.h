@@ -102,6 +102,9 @@ class TThreadCompareX {
     // The right folder of the left folder RightFolderOf, open while its entries are compared.
     std::string RightFolderOf;
     std::unique_ptr<TOpenFolder> RightFolder;
+    // The left folder LeftFolderOf, open while its files are read.
+    std::string LeftFolderOf;
+    std::unique_ptr<TOpenFolder> LeftFolder;
   };
   // Compares the entries [first, end); false when stopped.
   bool CompareEntries(TWorker& worker, size_t first, size_t end);

@@ -1,5 +1,10 @@
 #include "core/compare/FileListScanner.h"
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
 #include "core/support/Compare.h"
 #include "core/support/FileNames.h"
 #include "core/support/Replace.h"
@@ -120,26 +125,21 @@ bool TScan::Keep(std::string_view lowerName, int64_t size, TDateTime date) const
   return true;
 }
 
-void TScan::ListFolder(const std::string& folderGiven) {
-  const std::string folder = ForceTrailingBackslash(folderGiven);
-  currentDirectory = folder;
-  if (CallBack1) CallBack1(folder);
-  if (CallBack2) CallBack2(CallBack2Context, folder);
-  if (Control.StopRequested()) return;
+void TScan::ListItems(const std::string& folder,
+                      const std::function<void(std::unique_ptr<TFileType>)>& onFile,
+                      std::vector<std::string>* subfolders, TRootStatistics* statistics) {
   // Before the folder is read: an excluded folder costs no listing at all.
   if (!dirsAr_exclude.empty()) {
     const std::string lower = LowerCaseUtf8(folder);
     for (const std::string& excluded : dirsAr_exclude)
       if (!excluded.empty() && lower.find(excluded) != std::string::npos) return;
   }
-
-  std::vector<std::string> subfolders;
   std::string lowerName;
   (void)Platform.ListDirectory(folder, [&](const TListingItem& item) {
     if (item.Attributes & faDirectory) {
       if (!(item.Attributes & faReparsePoint)) {
-        ++rootStatistics.DirectoriesCount;
-        if (flagRecursive) subfolders.push_back(folder + std::string(item.Name));
+        ++statistics->DirectoriesCount;
+        if (flagRecursive) subfolders->push_back(folder + std::string(item.Name));
       }
     } else {
       // Only the masks read the lower-case name.
@@ -157,16 +157,101 @@ void TScan::ListFolder(const std::string& folderGiven) {
         file->Identity = {item.Device, item.Inode};
         file->LastWriteTime = item.LastWriteTime;
         file->IsLink = (item.Attributes & faReparsePoint) != 0;
-        tempFilesAr->Add(std::move(file));
-        ++rootStatistics.FilesCount;
-        rootStatistics.Size += item.Size;
+        ++statistics->FilesCount;
+        statistics->Size += item.Size;
+        onFile(std::move(file));
       }
     }
     return !Control.WaitWhilePaused();
   });
+}
+
+void TScan::ListFolder(const std::string& folderGiven) {
+  const std::string folder = ForceTrailingBackslash(folderGiven);
+  if (Workers > 1 && !CallBack1 && !CallBack2) {
+    ListFolderTree(folder);
+    return;
+  }
+  currentDirectory = folder;
+  if (CallBack1) CallBack1(folder);
+  if (CallBack2) CallBack2(CallBack2Context, folder);
+  if (Control.StopRequested()) return;
+  std::vector<std::string> subfolders;
+  ListItems(
+      folder, [this](std::unique_ptr<TFileType> file) { tempFilesAr->Add(std::move(file)); },
+      &subfolders, &rootStatistics);
   for (const std::string& sub : subfolders) {
     if (Control.StopRequested()) return;
     ListFolder(sub);
+  }
+}
+
+// A folder listed by one of several threads: its files, and its subfolders in listing order.
+struct TScan::TListedFolder {
+  std::string Path;
+  std::vector<std::unique_ptr<TFileType>> Files;
+  std::vector<TListedFolder*> Subfolders;
+};
+
+void TScan::ListFolderTree(const std::string& folder) {
+  // Each thread takes the folder last found; the folders form a tree that is read out at the
+  // end, a folder's files before its subfolders', as one thread would have listed them.
+  std::deque<TListedFolder> folders;  // never moves an element it holds
+  folders.push_back({folder, {}, {}});
+  std::vector<TListedFolder*> waiting{&folders.front()};
+  std::mutex mutex;
+  std::condition_variable changed;
+  int busy = 0;
+  std::vector<TRootStatistics> statistics(static_cast<size_t>(Workers));
+  auto work = [&](TRootStatistics& counted) {
+    std::vector<std::string> subfolders;
+    for (;;) {
+      TListedFolder* next;
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return !waiting.empty() || busy == 0; });
+        if (waiting.empty()) return;
+        next = waiting.back();
+        waiting.pop_back();
+        ++busy;
+      }
+      subfolders.clear();
+      if (!Control.StopRequested())
+        ListItems(
+            next->Path,
+            [next](std::unique_ptr<TFileType> file) { next->Files.push_back(std::move(file)); },
+            &subfolders, &counted);
+      {
+        std::lock_guard lock(mutex);
+        if (!Control.StopRequested()) {
+          for (std::string& sub : subfolders) {
+            folders.push_back({ForceTrailingBackslash(sub), {}, {}});
+            next->Subfolders.push_back(&folders.back());
+          }
+          // The first subfolder is taken first, as one thread would.
+          waiting.insert(waiting.end(), next->Subfolders.rbegin(), next->Subfolders.rend());
+        }
+        --busy;
+      }
+      changed.notify_all();
+    }
+  };
+  std::vector<std::thread> threads;
+  for (size_t w = 1; w < statistics.size(); ++w)
+    threads.emplace_back([&work, &counted = statistics[w]] { work(counted); });
+  work(statistics[0]);
+  for (std::thread& thread : threads) thread.join();
+  for (const TRootStatistics& counted : statistics) {
+    rootStatistics.FilesCount += counted.FilesCount;
+    rootStatistics.DirectoriesCount += counted.DirectoriesCount;
+    rootStatistics.Size += counted.Size;
+  }
+  std::vector<TListedFolder*> order{&folders.front()};
+  while (!order.empty()) {
+    TListedFolder* f = order.back();
+    order.pop_back();
+    for (std::unique_ptr<TFileType>& file : f->Files) tempFilesAr->Add(std::move(file));
+    order.insert(order.end(), f->Subfolders.rbegin(), f->Subfolders.rend());
   }
 }
 
@@ -206,6 +291,7 @@ void TThreadScanX::Execute() {
   scan.CallBack1 = PerFolder;
   scan.UnitFsMinSize = MinSize;
   scan.UnitFsMaxSize = MaxSize;
+  scan.Workers = Workers;
   scan.SetInclusions(Inclusions, Exclusions);
   scan.Scan();
   tempFilesAr = std::move(scan.tempFilesAr);

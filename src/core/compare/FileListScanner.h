@@ -52,8 +52,9 @@ std::vector<std::string> ParseInclusionExclusion(std::string_view text);
 
 // One run: set the fields (or SetInclusions), Scan, take tempFilesAr.
 //
-// Threads: Scan runs on one thread; it reads Control's cancel and pause flags and calls the
-// callbacks on that thread.
+// Threads: Scan runs on the calling thread; it reads Control's cancel and pause flags and calls
+// the callbacks on that thread. With Workers above 1 and no callback, the folders are listed on
+// that many threads at once, and the results still come in the order of one thread's listing.
 class TScan {
  public:
   explicit TScan(TPlatform& platform, TScanControl* control = nullptr);
@@ -86,11 +87,19 @@ class TScan {
   // The result; the caller takes it over.
   std::unique_ptr<TObjectListX<TFileType>> tempFilesAr;
   bool UseUtcDates = false;
+  int Workers = 1;
 
  private:
+  struct TListedFolder;
   void CompilePatterns();
   void PrepareFolders();
   void ListFolder(const std::string& folder);
+  void ListFolderTree(const std::string& folder);
+  // Lists one folder unless it is excluded: its kept files to `onFile`, its subfolders to
+  // `subfolders` when the scan is recursive, counting both in `statistics`.
+  void ListItems(const std::string& folder,
+                 const std::function<void(std::unique_ptr<TFileType>)>& onFile,
+                 std::vector<std::string>* subfolders, TRootStatistics* statistics);
   bool Keep(std::string_view lowerName, int64_t size, TDateTime date) const;
 
   TPlatform& Platform;
@@ -116,6 +125,8 @@ class TThreadScanX {
             const std::string& exclusions, int64_t minSize, int64_t maxSize);
   // Init's folders are one folder, not a ";" list (the folder comparison's left folder).
   void SetOneFolder(bool oneFolder) { OneFolder = oneFolder; }
+  // Threads that list folders at once (TScan::Workers); without a per-folder callback only.
+  void SetWorkers(int workers) { Workers = workers; }
   void Execute();
 
   std::unique_ptr<TObjectListX<TFileType>> tempFilesAr;
@@ -127,6 +138,7 @@ class TThreadScanX {
   std::string Folders, Inclusions, Exclusions;
   bool Recursive = true;
   bool OneFolder = false;
+  int Workers = 1;
   std::function<void(const std::string&)> PerFolder;
   int64_t MinSize = 0, MaxSize = 0;
 };

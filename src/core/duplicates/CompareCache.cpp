@@ -76,18 +76,27 @@ std::string TimeText(const TCacheTime& time) {
 
 }  // namespace
 
-void TCompareCache::TList::Insert(TLines::const_iterator hint, std::string line) {
-  // A node of the list never moves, so the index may point into it.
-  const auto node = Lines.insert(hint, std::move(line));
-  Index.insert(*node);
+void TCompareCache::TList::Add(std::string line) {
+  Index.insert(Lines.emplace_back(std::move(line)));
 }
 
 void TCompareCache::TList::Clear() {
   Index.clear();
   Lines.clear();
+  InOrder = 0;
 }
 
-bool TCompareCache::TLineLess::operator()(const std::string& a, const std::string& b) const {
+std::vector<std::string_view> TCompareCache::TList::Sorted() const {
+  std::vector<std::string_view> all(Lines.begin(), Lines.end());
+  const auto added = all.begin() + static_cast<ptrdiff_t>(InOrder);
+  // Both steps are stable: equal added lines keep the order they were added in, and follow
+  // the equal lines that were there before them.
+  std::stable_sort(added, all.end(), TLineLess());
+  std::inplace_merge(all.begin(), added, all.end(), TLineLess());
+  return all;
+}
+
+bool TCompareCache::TLineLess::operator()(std::string_view a, std::string_view b) const {
   return CompareNamesCIThenBytes(a, b) < 0;
 }
 
@@ -128,7 +137,7 @@ void TCompareCache::ForEachPair(
     const std::function<void(std::string_view, std::string_view)>& onPair) {
   TMutexLock lock(Mutex);
   if (!IsLoaded) (void)LoadLocked();
-  const TLines& lines = list == FC_IDENTICAL ? Identical.Lines : Loose.Lines;
+  const std::deque<std::string>& lines = list == FC_IDENTICAL ? Identical.Lines : Loose.Lines;
   for (const std::string& line : lines) {
     // Paths hold no "|" (it is escaped), so the second "|" ends the first half.
     const size_t first = line.find('|');
@@ -191,9 +200,16 @@ void TCompareCache::AddCompareCacheLine(const std::string& file1, const std::str
   TMutexLock lock(Mutex);
   if (!IsLoaded) (void)LoadLocked();
   TList& list = outcome == FC_IDENTICAL ? Identical : Loose;
-  // After every equal line, as a sorted insertion does.
-  const auto after = list.Lines.upper_bound(line);
-  list.Insert(after, std::move(line));
+  list.Add(std::move(line));
+  list.Changed = true;
+}
+
+void TCompareCache::AddCacheLines(TFileCompareResult outcome, std::vector<std::string> lines) {
+  if ((outcome != FC_IDENTICAL && outcome != FC_LOOSE_COPY) || lines.empty()) return;
+  TMutexLock lock(Mutex);
+  if (!IsLoaded) (void)LoadLocked();
+  TList& list = outcome == FC_IDENTICAL ? Identical : Loose;
+  for (std::string& line : lines) list.Add(std::move(line));
   list.Changed = true;
 }
 
@@ -239,7 +255,8 @@ TStatus TCompareCache::LoadList(TList& list) {
   if (!std::is_sorted(lines.begin(), lines.end(), less))
     std::stable_sort(lines.begin(), lines.end(), less);
   list.Index.reserve(lines.size());
-  for (std::string& line : lines) list.Insert(list.Lines.end(), std::move(line));
+  for (std::string& line : lines) list.Add(std::move(line));
+  list.InOrder = list.Lines.size();
   return TStatus::Ok();
 }
 
@@ -255,7 +272,7 @@ TStatus TCompareCache::SaveList(TList& list) {
     return TStatus::Error("The comparison cache " + list.Path +
                           " could not be read, so it is not replaced");
   std::string text(kBom);
-  for (const std::string& line : list.Lines) text.append(line).append("\r\n");
+  for (const std::string_view line : list.Sorted()) text.append(line).append("\r\n");
   TStatus s = ReplaceWholeFile(Platform, list.Path, text);
   if (s.ok()) list.Changed = false;
   return s;

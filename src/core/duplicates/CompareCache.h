@@ -16,12 +16,13 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "core/duplicates/FileCompare.h"
 #include "core/platform/Platform.h"
@@ -70,6 +71,9 @@ class TCompareCache {
   void AddCompareCacheLine(const std::string& file1, const std::string& file2,
                            TFileCompareResult outcome, const TCacheTime& time1,
                            const TCacheTime& time2) EXCLUDES(Mutex);
+  // Records lines made by CacheLine, all of one outcome, under one hold of the lock: what a
+  // worker that learnt many pairs at once does, so that workers do not queue for the lock.
+  void AddCacheLines(TFileCompareResult outcome, std::vector<std::string> lines) EXCLUDES(Mutex);
 
   // Empties both lists and reads both files into them (a missing file is an empty list). A file
   // that exists but cannot be read fails the load and is never overwritten by this cache.
@@ -106,19 +110,25 @@ class TCompareCache {
 
  private:
   struct TLineLess {
-    bool operator()(const std::string& a, const std::string& b) const;
+    bool operator()(std::string_view a, std::string_view b) const;
   };
-  using TLines = std::multiset<std::string, TLineLess>;
   struct TList {
     std::string Path;
-    TLines Lines;
+    // The lines read from the file, in order, then the lines added since, in the order they
+    // were added: an addition costs no search down the sorted lines, whose comparisons ignoring
+    // case are slow, and they are put in order once, when the file is written. A deque, whose
+    // lines never move, so that the index may point into them.
+    std::deque<std::string> Lines;
+    size_t InOrder = 0;  // the lines before this one are in order
     // The same lines for asking whether one is there: in the order of TLineLess two lines are
     // equal only when their bytes are, and hashing a line is cheaper than the comparisons of a
     // search down the sorted list, whose lines share long folder names.
     std::unordered_set<std::string_view> Index;
     bool Contains(const std::string& line) const { return Index.contains(line); }
-    void Insert(TLines::const_iterator hint, std::string line);
+    void Add(std::string line);
     void Clear();
+    // Every line in order, each added line after the lines equal to it that were there before.
+    std::vector<std::string_view> Sorted() const;
     bool Changed = false;
     bool Unreadable = false;  // the file exists but could not be read: never replace it
   };

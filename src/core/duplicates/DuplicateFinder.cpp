@@ -17,9 +17,15 @@ namespace tarnfox {
 
 namespace {
 
-// Beyond this many distinct contents in one size, the pairs known to differ are neither
-// recorded nor looked up: their number grows with the square of the count.
-constexpr size_t kMostContentsRecordedApart = 8;
+// Up to this many distinct contents in one size, every two of them are recorded as differing, so
+// that a rerun over the unchanged size reads nothing: pairs that differ do not chain as identical
+// ones do, and nothing less than every pair shows that no two contents are equal. Beyond it the
+// pairs are neither recorded nor looked up, since their number grows with the square of the
+// count: 20 contents make at most 190 lines, 9.5 per content. A tree of 20,000 files of 1 KiB to
+// 64 MiB has sizes of up to 20 distinct contents (7,135 pairs in all above 8 of them); a tree of
+// a million files of 16 B to 4 KiB has 825 sizes of 21 to 32 files, whose 290,000 pairs would
+// grow the cache fourfold and the search's memory with it, while such files cost little to read.
+constexpr size_t kMostContentsRecordedApart = 20;
 
 // Two halves of a cache line in one order, whichever order the line has them in.
 std::pair<std::string_view, std::string_view> Unordered(std::string_view a, std::string_view b) {
@@ -138,19 +144,22 @@ void TDuplicateFinder::SortBySize() {
       ++caseless;
     rank[order[k]] = {caseless, static_cast<int>(k)};
   }
+  // The size sits beside the ranks: most comparisons end at the size or the folder without
+  // reaching into the entry, which in a million is seldom in the processor's cache.
   struct TKeyed {
     TFileEntryDuplicates* Entry;
+    int64_t Size;
     std::pair<int, int> Folder;
   };
   std::vector<TKeyed> keyed;
   keyed.reserve(duplicateFilesLVItems.size());
   for (TFileEntryDuplicates* e : duplicateFilesLVItems)
-    keyed.push_back({e, rank[folderIndex.find(e->Path)->second]});
+    keyed.push_back({e, e->Size, rank[folderIndex.find(e->Path)->second]});
   std::stable_sort(keyed.begin(), keyed.end(), [](const TKeyed& x, const TKeyed& y) {
+    if (x.Size != y.Size) return x.Size > y.Size;
+    if (x.Folder.first != y.Folder.first) return x.Folder.first < y.Folder.first;
     const TFileEntryDuplicates& a = *x.Entry;
     const TFileEntryDuplicates& b = *y.Entry;
-    if (a.Size != b.Size) return a.Size > b.Size;
-    if (x.Folder.first != y.Folder.first) return x.Folder.first < y.Folder.first;
     if (int c = CompareStringCI_101(a.FileName, b.FileName); c != 0) return c < 0;
     if (x.Folder.second != y.Folder.second) return x.Folder.second < y.Folder.second;
     return CompareNamesCIThenBytes(a.FileName, b.FileName) < 0;
@@ -184,6 +193,7 @@ bool TDuplicateFinder::CollectFiles(const TDuplicateCollectOptions& options) {
       scan.Init(folders, options.Recursive, nullptr, options.Include, options.Exclude,
                 options.MinSize, options.MaxSize);
       scan.SetOneFolder(eachAsItStands);
+      scan.SetWorkers(Workers);
       scan.Execute();
       if (Control.StopRequested()) break;
       scanned.push_back(std::move(scan.tempFilesAr));
@@ -458,20 +468,33 @@ bool TDuplicateFinder::FindInBucket(size_t first, size_t end, const TCacheIndex&
     for (const std::vector<int>& cls : rootClasses) contents.push_back(cls.front());
     std::sort(contents.begin(), contents.end());
     if (Cache) {
-      auto time = [&](int c) { return TCacheTime(candidates[static_cast<size_t>(c)].State.LastWriteTime); };
-      auto name = [&](int c) -> const std::string& { return candidates[static_cast<size_t>(c)].Name; };
+      // A line is the halves of its two files joined by "|": each half is made once, however
+      // many lines it is in.
+      auto part = [&](int c) -> const std::string& {
+        TCandidate& cand = candidates[static_cast<size_t>(c)];
+        if (cand.Part.empty())
+          cand.Part = TCompareCache::CachePart(cand.Name, cand.State.LastWriteTime);
+        return cand.Part;
+      };
+      auto line = [&](int first, int second) {
+        const std::string &a = part(first), &b = part(second);
+        std::string joined;
+        joined.reserve(a.size() + 1 + b.size());
+        joined.append(a).append(1, '|').append(b);
+        return joined;
+      };
+      std::vector<std::string> same, apart;
       for (const std::vector<int>& cls : rootClasses)
-        for (size_t k = 1; k < cls.size(); ++k)
-          Cache->AddCompareCacheLine(name(cls[k]), name(cls[0]), FC_IDENTICAL, time(cls[k]),
-                                     time(cls[0]));
+        for (size_t k = 1; k < cls.size(); ++k) same.push_back(line(cls[k], cls[0]));
       if (contents.size() <= kMostContentsRecordedApart)
         for (size_t a = 0; a < contents.size(); ++a)
           for (size_t b = a + 1; b < contents.size(); ++b)
             if (!cacheKnowsSome ||
                 !index.KnownLoose(candidates[static_cast<size_t>(contents[a])].Part,
                                   candidates[static_cast<size_t>(contents[b])].Part))
-              Cache->AddCompareCacheLine(name(contents[b]), name(contents[a]), FC_LOOSE_COPY,
-                                       time(contents[b]), time(contents[a]));
+              apart.push_back(line(contents[b], contents[a]));
+      Cache->AddCacheLines(FC_IDENTICAL, std::move(same));
+      Cache->AddCacheLines(FC_LOOSE_COPY, std::move(apart));
     }
     ProcessedFromDisk += classes.ReadCount();
     ProcessedFromCache += static_cast<int64_t>(count - roots.size());

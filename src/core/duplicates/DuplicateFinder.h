@@ -111,9 +111,10 @@ class TDuplicateFinder {
   // them), and the bytes read over every search.
   TContentClasses& Classifier() { return Classes; }
 
-  // How many threads a search reads files on. Sizes are independent, so each worker takes the
-  // next size; the groups, their ids and the rows come out as from one worker. Every call that
-  // a search makes of the platform must then be safe from several threads at once.
+  // How many threads a search reads files on, and the collection lists folders on. Sizes are
+  // independent, so each worker takes the next size; the groups, their ids and the rows come
+  // out as from one worker. Every call that a search or a listing makes of the platform must
+  // then be safe from several threads at once.
   int Workers = 1;
 
  private:

@@ -64,7 +64,9 @@ bool TComparedStates::Unchanged() const {
 TFileCompareResult TContentComparer::CompareContents(const std::string& file1,
                                                      const std::string& file2,
                                                      const TProgress& onBlock,
-                                                     TComparedStates* states) {
+                                                     TComparedStates* states,
+                                                     const TOpenFolder* folder1,
+                                                     const TOpenFolder* folder2) {
   Failure = TStatus::Ok();
   TComparedStates local;
   TComparedStates& st = states ? *states : local;
@@ -74,12 +76,19 @@ TFileCompareResult TContentComparer::CompareContents(const std::string& file1,
   auto missing = [](const TStatus& s) {
     return s.ErrorNumber() == ENOENT || s.ErrorNumber() == ENOTDIR || s.ErrorNumber() == EISDIR;
   };
-  if (TStatus s = Platform.OpenForSequentialRead(file1, &f1, &st.Opened1); !s.ok()) {
+  auto open = [this](const std::string& path, const TOpenFolder* folder,
+                     std::unique_ptr<TSequentialFile>* file, TFileState* state) {
+    const size_t slash = path.rfind('/');
+    if (!folder || slash == std::string::npos) return Platform.OpenForSequentialRead(path, file, state);
+    return Platform.OpenForSequentialReadIn(*folder, std::string_view(path).substr(slash + 1), file,
+                                            state);
+  };
+  if (TStatus s = open(file1, folder1, &f1, &st.Opened1); !s.ok()) {
     if (missing(s) || !Platform.FileExists(file2)) return FC_FILE_MISSING;
     Failure = std::move(s);
     return FC_ACCESS_VIOLATION;
   }
-  if (TStatus s = Platform.OpenForSequentialRead(file2, &f2, &st.Opened2); !s.ok()) {
+  if (TStatus s = open(file2, folder2, &f2, &st.Opened2); !s.ok()) {
     if (missing(s)) return FC_FILE_MISSING;
     Failure = std::move(s);
     return FC_ACCESS_VIOLATION;

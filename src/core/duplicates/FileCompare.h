@@ -80,9 +80,13 @@ class TContentComparer {
   // 4 MiB are read from both until the first pair that differs (FC_LOOSE_COPY) or until both
   // files end (FC_IDENTICAL). Between blocks a pause holds the comparison (files open) and a
   // cancel ends it with FC_CANCELLED. Both files are closed on every path. Links are followed.
+  // A folder given (from TPlatform::OpenFolder) holds its file, which is opened through it by
+  // the last name of its path.
   TFileCompareResult CompareContents(const std::string& file1, const std::string& file2,
                                      const TProgress& onBlock = {},
-                                     TComparedStates* states = nullptr);
+                                     TComparedStates* states = nullptr,
+                                     const TOpenFolder* folder1 = nullptr,
+                                     const TOpenFolder* folder2 = nullptr);
 
   // The failed open or read of the last comparison that ended in FC_ACCESS_VIOLATION.
   const TStatus& LastFailure() const { return Failure; }

@@ -249,6 +249,12 @@ class TPlatform {
   // a folder) is refused without waiting for a writer.
   virtual TStatus OpenForSequentialRead(const std::string& path,
                                         std::unique_ptr<TSequentialFile>* file, TFileState* state);
+  // OpenForSequentialRead of `name` (one item, or a path of items separated by "/") below an
+  // open folder (from OpenFolder), reached through the folder's handle where the platform has
+  // one instead of walking the folder's path again. Otherwise, OpenForSequentialRead of
+  // FullPath() and the name, so that a wrapper sees every opening by its path.
+  TStatus OpenForSequentialReadIn(const TOpenFolder& folder, std::string_view name,
+                                  std::unique_ptr<TSequentialFile>* file, TFileState* state);
   // Identity, kind, size and last-write time of what the path names, following links.
   virtual TStatus GetFileState(const std::string& path, TFileState* state);
   // How many files this process may hold open at once (the soft descriptor limit).

@@ -64,13 +64,11 @@ class SequentialFile final : public TSequentialFile {
   const std::string Path;
 };
 
-}  // namespace
-
-TStatus TPlatform::OpenForSequentialRead(const std::string& path,
-                                         std::unique_ptr<TSequentialFile>* file,
-                                         TFileState* state) {
+// Opens `name` relative to the folder `dir` (AT_FDCWD: a path), as OpenForSequentialRead does.
+TStatus OpenSequential(int dir, const char* name, const std::string& path,
+                       std::unique_ptr<TSequentialFile>* file, TFileState* state) {
   // O_NONBLOCK: opening a pipe for reading would otherwise wait for a writer, for ever.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  const int fd = ::openat(dir, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return TStatus::FromErrno(errno, "open", path);
   struct stat st;
   if (::fstat(fd, &st) != 0) {
@@ -90,6 +88,25 @@ TStatus TPlatform::OpenForSequentialRead(const std::string& path,
   FillState(st, state);
   *file = std::make_unique<SequentialFile>(fd, path);
   return TStatus::Ok();
+}
+
+}  // namespace
+
+TStatus TPlatform::OpenForSequentialRead(const std::string& path,
+                                         std::unique_ptr<TSequentialFile>* file,
+                                         TFileState* state) {
+  return OpenSequential(AT_FDCWD, path.c_str(), path, file, state);
+}
+
+TStatus TPlatform::OpenForSequentialReadIn(const TOpenFolder& folder, std::string_view name,
+                                           std::unique_ptr<TSequentialFile>* file,
+                                           TFileState* state) {
+  std::string path = folder.FullPath();
+  if (!path.empty() && !path.ends_with('/')) path.push_back('/');
+  path.append(name);
+  const int fd = FolderDescriptor(folder);
+  if (fd < 0 || name.empty()) return OpenForSequentialRead(path, file, state);
+  return OpenSequential(fd, path.c_str() + (path.size() - name.size()), path, file, state);
 }
 
 TStatus TSequentialFile::SeekTo(int64_t offset) {

@@ -85,12 +85,52 @@ TEST(FileListScannerTest, FolderListsAndExclusions) {
       {dir / "missing;" + sub, {"p/sub/b", "p/sub/deep/c"}},
   };
   for (const Case& c : cases) {
-    testing::TContentReadPlatform platform;
-    const auto files = ScanDirectory(platform, c.paths, true, "", false, {}, nullptr, "");
-    EXPECT_EQ(Found(dir, *files), c.expected) << c.paths;
-    if (c.unread.empty()) continue;
-    for (const std::string& listed : platform.ListedFolders())
-      EXPECT_EQ(listed.find(c.unread), std::string::npos) << listed;
+    for (const int workers : {1, 3}) {
+      testing::TContentReadPlatform platform;
+      TScan scan(platform);
+      scan.paths = c.paths;
+      scan.Workers = workers;
+      scan.Scan();
+      EXPECT_EQ(Found(dir, *scan.tempFilesAr), c.expected) << c.paths << ", " << workers;
+      if (c.unread.empty()) continue;
+      for (const std::string& listed : platform.ListedFolders())
+        EXPECT_EQ(listed.find(c.unread), std::string::npos) << listed;
+    }
+  }
+}
+
+TEST(FileListScannerTest, SeveralThreadsListInTheOrderOfOne) {
+  TTempDir dir;
+  for (int a = 0; a < 6; ++a)
+    for (int b = 0; b < 5; ++b) {
+      const std::string folder = "t/" + std::to_string(a) + "/" + std::to_string(b);
+      dir.File(folder + "/f.txt", 1 + a);
+      dir.File(folder + "/g.bin", 10 + b);
+      if (b % 2) dir.File(folder + "/deep/h.txt", 100);
+      if (a == 2) dir.Dir(folder + "/empty");
+    }
+  auto listing = [&](int workers, std::vector<std::string>* order) {
+    TScan scan(TPlatform::Default());
+    scan.paths = dir / "t" + ";-" + dir / "t/4";
+    scan.Workers = workers;
+    scan.SetInclusions("*", "*.bin");
+    scan.Scan();
+    for (const auto& f : *scan.tempFilesAr) {
+      EXPECT_TRUE(f->Path.ends_with("/")) << f->Path;
+      order->push_back(f->FullFileName());
+    }
+    return scan.rootStatistics;
+  };
+  std::vector<std::string> one, several;
+  const TRootStatistics counted = listing(1, &one);
+  EXPECT_EQ(one.size(), 5u * 5 + 5 * 2);
+  for (int run = 0; run < 5; ++run) {
+    several.clear();
+    const TRootStatistics countedAgain = listing(3, &several);
+    EXPECT_EQ(several, one);
+    EXPECT_EQ(countedAgain.FilesCount, counted.FilesCount);
+    EXPECT_EQ(countedAgain.DirectoriesCount, counted.DirectoriesCount);
+    EXPECT_EQ(countedAgain.Size, counted.Size);
   }
 }
 

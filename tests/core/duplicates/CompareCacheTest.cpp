@@ -179,6 +179,17 @@ TEST_F(TCacheFixture, LinesOutOfOrderAreSortedOnLoad) {
   EXPECT_LT(text.find(ab), text.find(c + "|"));
   EXPECT_LT(text.find(c + "|"), text.find("AA|x"));
   EXPECT_LT(text.find("AA|x"), text.find("zz|x"));
+
+  // Lines added after a save go in order among all the others at the next; a line added twice
+  // is written twice, as it is counted.
+  cache.AddCompareCacheLine(b, c, FC_IDENTICAL);
+  cache.AddCompareCacheLine(c, a, FC_IDENTICAL);
+  ASSERT_TRUE(cache.SaveCompareCache().ok());
+  EXPECT_EQ(cache.IdenticalCount(), 6);
+  const std::string ca = c + "|" + ta + "|" + a + "|" + ta, bc = b + "|" + ta + "|" + c + "|" + ta;
+  EXPECT_EQ(ReadFileBytes(settings + "/compare_T_identical.ini"),
+            "\xEF\xBB\xBF" + ab + "\r\n" + bc + "\r\n" + ca + "\r\n" + ca +
+                "\r\nAA|x|aa|x\r\nzz|x|zz|x\r\n");
 }
 
 }  // namespace

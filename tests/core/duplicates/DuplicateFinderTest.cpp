@@ -243,13 +243,17 @@ TEST_F(TFinderFixture, ARerunOverUnchangedFilesReadsNothingAndAChangedFileIsRead
   Put("r/n1", Bytes(7000, 'n'));
   Put("r/n2", Bytes(7000, 'n', 6999));  // near copies: differ in the last byte
   Put("r/n3", Bytes(7000, 'n', 3500));
+  // A size of many distinct contents, one of them twice: a rerun needs every two to be known
+  // to differ.
+  for (int i = 0; i < 12; ++i) Put("r/m" + std::to_string(i), Bytes(5000, 'm', 100 * i));
+  Put("r/m-copy", Bytes(5000, 'm', 0));
   std::vector<std::string> first;
   {
     auto finder = Finder(&cache);
     ASSERT_TRUE(finder->CollectFiles(Everything(dir / "r")));
     ASSERT_TRUE(finder->FindDuplicates());
     first = Rows(*finder);
-    EXPECT_EQ(finder->ProcessedFromDisk.load(), 6);
+    EXPECT_EQ(finder->ProcessedFromDisk.load(), 6 + 13);
     ASSERT_TRUE(cache.SaveCompareCache().ok());
   }
   TCompareCache nextRun(platform, settings);
@@ -260,11 +264,12 @@ TEST_F(TFinderFixture, ARerunOverUnchangedFilesReadsNothingAndAChangedFileIsRead
   ASSERT_TRUE(finder->FindDuplicates());
   EXPECT_EQ(Rows(*finder), first);
   EXPECT_EQ(platform.Opens.load(), 0);
-  EXPECT_EQ(finder->ProcessedFromCache.load(), 6);
+  EXPECT_EQ(finder->ProcessedFromCache.load(), 6 + 13);
   EXPECT_EQ(finder->ProcessedFromDisk.load(), 0);
-  // Nothing was learnt twice: a1 = a2, a1 = a3, and the three near copies differ in pairs.
-  EXPECT_EQ(nextRun.IdenticalCount(), 2);
-  EXPECT_EQ(nextRun.LooseCount(), 3);
+  // Nothing was learnt twice: a1 = a2, a1 = a3, m0 = m-copy; the three near copies differ in
+  // pairs, and so do the twelve contents of the third size.
+  EXPECT_EQ(nextRun.IdenticalCount(), 3);
+  EXPECT_EQ(nextRun.LooseCount(), 3 + 12 * 11 / 2);
 
   // Rewriting a2 with new contents: only that size is read again, and a2 leaves the group.
   const std::string rewritten = Put("r/a2", Bytes(6000, 'z'));
@@ -274,7 +279,8 @@ TEST_F(TFinderFixture, ARerunOverUnchangedFilesReadsNothingAndAChangedFileIsRead
   ASSERT_EQ(::utimensat(AT_FDCWD, rewritten.c_str(), times, 0), 0);
   ASSERT_TRUE(finder->CollectFiles(Everything(dir / "r")));
   ASSERT_TRUE(finder->FindDuplicates());
-  EXPECT_EQ(Rows(*finder), (std::vector<std::string>{"-", "1001 r/a1", "1001 r/a3"}));
+  EXPECT_EQ(Rows(*finder), (std::vector<std::string>{"-", "1001 r/a1", "1001 r/a3", "-",
+                                                      "1002 r/m-copy", "1002 r/m0"}));
   EXPECT_EQ(finder->ProcessedFromDisk.load(), 2);  // a2 and the set {a1, a3} the cache knew
   EXPECT_EQ(platform.BytesRead.load(), 2 * 6000);
 }

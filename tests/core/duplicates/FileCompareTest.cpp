@@ -90,6 +90,63 @@ TEST(FileCompareTest, OutcomesAndWhatIsRead) {
   }
 }
 
+// Files opened through their open folders: by the folder's handle on the system's platform, by
+// the full path through a wrapper (which then sees and may fail every opening).
+TEST(FileCompareTest, FilesOpenedThroughTheirFolders) {
+  TTempDir dir;
+  const std::string a = dir.File("l/a", kBlock + 100);
+  const std::string same = dir.File("r/same", kBlock + 100);
+  const std::string lastByte = dir.File("r/last", kBlock + 100);
+  testing::OverwriteByte(lastByte, kBlock + 99, 'y');
+  const std::string locked = dir.File("r/locked", kBlock + 100);
+  const std::string fifo = dir / "r/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  dir.Symlink("r/link", a);
+  struct Case {
+    std::string right;
+    TFileCompareResult expected, throughWrapper;
+  };
+  const Case cases[] = {
+      {same, FC_IDENTICAL, FC_IDENTICAL},
+      {lastByte, FC_LOOSE_COPY, FC_LOOSE_COPY},
+      {dir / "r/link", FC_IDENTICAL, FC_IDENTICAL},  // a link is followed
+      {dir / "r/missing", FC_FILE_MISSING, FC_FILE_MISSING},
+      {fifo, FC_ACCESS_VIOLATION, FC_ACCESS_VIOLATION},
+      {locked, FC_IDENTICAL, FC_ACCESS_VIOLATION},
+  };
+  TContentReadPlatform wrapper;
+  wrapper.FailOpen = "locked";
+  for (TPlatform* platform : {&TPlatform::Default(), static_cast<TPlatform*>(&wrapper)}) {
+    std::unique_ptr<TOpenFolder> left, right;
+    ASSERT_TRUE(platform->OpenFolder(nullptr, dir / "l", dir / "l", &left).ok());
+    ASSERT_TRUE(platform->OpenFolder(nullptr, dir / "r", dir / "r", &right).ok());
+    TScanControl control;
+    TContentComparer comparer(*platform, control);
+    for (const Case& c : cases) {
+      const bool wrapped = platform == &wrapper;
+      const int opensBefore = wrapper.Opens;
+      TComparedStates states;
+      EXPECT_EQ(comparer.CompareContents(a, c.right, {}, &states, left.get(), right.get()),
+                wrapped ? c.throughWrapper : c.expected)
+          << c.right << (wrapped ? " through the wrapper" : "");
+      if (wrapped) {
+        EXPECT_GE(wrapper.Opens - opensBefore, 1) << c.right;
+      }
+      if (c.expected == FC_IDENTICAL && !wrapped) {
+        TFileState state;
+        ASSERT_TRUE(TPlatform::Default().GetFileState(c.right, &state).ok());
+        EXPECT_EQ(states.Opened2.Identity, state.Identity);
+        EXPECT_TRUE(states.Unchanged());
+      }
+    }
+    // The wrapper refused the last opening, of the locked file by its full path.
+    if (platform == &wrapper) {
+      EXPECT_NE(comparer.LastFailure().Message().find(locked), std::string::npos)
+          << comparer.LastFailure().Message();
+    }
+  }
+}
+
 TEST(FileCompareTest, OpenAndReadFailuresAreAccessViolations) {
   TTempDir dir;
   const std::string a = dir.File("a", 2 * kBlock);
