@@ -14,7 +14,10 @@ constexpr size_t kBatchEvents = 1024;
 constexpr size_t kMaxQueuedBatches = 4;
 // The walker lists ahead only a little while it waits: what is listed ahead is held in memory
 // until its turn, and one folder's listing is usually enough for the other thread to finish.
-constexpr size_t kWalkerListsAhead = 16;
+constexpr size_t kWalkerListsAhead = 256;
+// Listings waiting for the walker hold at most about this many bytes: a few large folders
+// listed ahead would otherwise hold tens of megabytes.
+constexpr size_t kBytesListedAhead = size_t{2} << 20;
 
 // A folder the user may not read is no fault of the scan, nor is one that went away or was
 // replaced by a file or a link (which the opening refuses with ELOOP) after its parent was
@@ -46,6 +49,8 @@ struct TListingPipeline::TFolderJob {
   std::vector<TListingEvent> Files;
   std::string Names;  // of the files, then of the subfolders
   std::vector<TListingEvent> Subfolders;  // sorted by name
+  std::vector<std::shared_ptr<TFolderJob>> Children;  // the subfolders' jobs, in that order
+  size_t HeldBytes = 0;     // what the listing holds, set when it is done
   bool Unexpected = false;  // the folder could not be opened or listed, for no usual reason
   bool Stopped = false;     // the scan was stopped while listing it
 };
@@ -172,11 +177,55 @@ void TListingPipeline::ListJob(TFolderJob& job, TOpenFolder* root) {
               return CompareNamesCIThenBytes(names.substr(a.NameOffset, a.NameLength),
                                              names.substr(b.NameOffset, b.NameLength)) < 0;
             });
+  if (!job.Stopped) QueueSubfolders(job);
+  job.HeldBytes = job.Files.capacity() * sizeof(TListingEvent) + job.Names.capacity() +
+                  job.Subfolders.capacity() * sizeof(TListingEvent) +
+                  job.Children.size() * (sizeof(TFolderJob) + 64);
+}
+
+void TListingPipeline::MarkListedAhead(TFolderJob& job) {
+  {
+    TMutexLock lock(JobMutex);
+    job.State = TFolderJob::kListed;
+    BytesAhead += job.HeldBytes;
+  }
+  JobsChanged.notify_all();
+}
+
+void TListingPipeline::QueueSubfolders(TFolderJob& job) {
+  // Queued as soon as they are known, first in the queue: whoever listed this folder goes on
+  // below it, which is where the walk goes next. Waiting for the walker to hand the folder over
+  // left the listing thread without work a third of the time.
+  if (job.Subfolders.empty()) return;
+  const std::string_view names = job.Names;
+  job.Children.reserve(job.Subfolders.size());
+  for (const TListingEvent& sub : job.Subfolders) {
+    const std::string_view name = names.substr(sub.NameOffset, sub.NameLength);
+    auto child = std::make_shared<TFolderJob>();
+    child->Path.reserve(job.Path.size() + 1 + name.size());
+    child->Path = job.Path;
+    if (child->Path.back() != '/') child->Path.push_back('/');
+    child->BelowRoot = job.BelowRoot < job.Path.size() ? job.BelowRoot : child->Path.size();
+    child->Path.append(name);
+    job.Children.push_back(std::move(child));
+  }
+  {
+    TMutexLock lock(JobMutex);
+    Jobs.insert(Jobs.begin(), job.Children.begin(), job.Children.end());
+  }
+  JobsChanged.notify_all();
+}
+
+void TListingPipeline::DropTakenJobs() {
+  // The walker takes the folder it needs without the queue, usually its first entry: dropped
+  // here, such entries would otherwise pile up while the listing threads are held back.
+  TMutexLock lock(JobMutex);
+  while (!Jobs.empty() && Jobs.front()->State.load() != TFolderJob::kWaiting) Jobs.pop_front();
 }
 
 TListingPipeline::TJobPointer TListingPipeline::TakeWaitingJob() {
   TMutexLock lock(JobMutex);
-  while (!Jobs.empty() && Ahead < kWalkerListsAhead && !StopJobs) {
+  while (!Jobs.empty() && Ahead < kWalkerListsAhead && BytesAhead < kBytesListedAhead && !StopJobs) {
     TJobPointer job = std::move(Jobs.front());
     Jobs.pop_front();
     uint8_t waiting = TFolderJob::kWaiting;
@@ -193,7 +242,8 @@ void TListingPipeline::RunListingThread() {
     {
       TMutexLock lock(JobMutex);
       lock.Wait(JobsChanged, [&]() REQUIRES(JobMutex) {
-        return StopJobs || (!Jobs.empty() && Ahead < kListedAhead);
+        return StopJobs ||
+               (!Jobs.empty() && Ahead < kListedAhead && BytesAhead < kBytesListedAhead);
       });
       if (StopJobs) return;
       job = std::move(Jobs.front());
@@ -203,17 +253,14 @@ void TListingPipeline::RunListingThread() {
       ++Ahead;
     }
     ListJob(*job, RootFolder.get());
-    {
-      TMutexLock lock(JobMutex);
-      job->State = TFolderJob::kListed;
-    }
-    JobsChanged.notify_all();
+    MarkListedAhead(*job);
   }
 }
 
 bool TListingPipeline::Await(const TJobPointer& job) {
   uint8_t waiting = TFolderJob::kWaiting;
   if (job->State.compare_exchange_strong(waiting, TFolderJob::kTaken)) {
+    DropTakenJobs();
     ListJob(*job, RootFolder.get());
     return !job->Stopped;
   }
@@ -224,8 +271,7 @@ bool TListingPipeline::Await(const TJobPointer& job) {
     TJobPointer next = TakeWaitingJob();
     if (!next) break;
     ListJob(*next, RootFolder.get());
-    TMutexLock lock(JobMutex);
-    next->State = TFolderJob::kListed;
+    MarkListedAhead(*next);
   }
   // Let the scanner have what is ready meanwhile.
   if (job->State.load() != TFolderJob::kListed && !Flush()) return false;
@@ -235,6 +281,7 @@ bool TListingPipeline::Await(const TJobPointer& job) {
   });
   if (job->State.load() != TFolderJob::kListed) return false;
   --Ahead;
+  BytesAhead -= job->HeldBytes;
   lock.Unlock();
   JobsChanged.notify_all();
   return !job->Stopped;
@@ -245,28 +292,17 @@ bool TListingPipeline::HandOver(TFolderJob& job, std::vector<TJobPointer>* subfo
   for (const TListingEvent& file : job.Files)
     if (!Emit(TListingEventKind::kFile, &file, names.substr(file.NameOffset, file.NameLength)))
       return false;
-  subfolders->reserve(job.Subfolders.size());
-  for (const TListingEvent& sub : job.Subfolders) {
-    const std::string_view name = names.substr(sub.NameOffset, sub.NameLength);
-    if (!Emit(TListingEventKind::kSubfolder, &sub, name)) return false;
-    auto child = std::make_shared<TFolderJob>();
-    child->Path.reserve(job.Path.size() + 1 + name.size());
-    child->Path = job.Path;
-    if (child->Path.back() != '/') child->Path.push_back('/');
-    child->BelowRoot = job.BelowRoot < job.Path.size() ? job.BelowRoot : child->Path.size();
-    child->Path.append(name);
-    subfolders->push_back(std::move(child));
-  }
+  for (const TListingEvent& sub : job.Subfolders)
+    if (!Emit(TListingEventKind::kSubfolder, &sub, names.substr(sub.NameOffset, sub.NameLength)))
+      return false;
+  *subfolders = std::move(job.Children);
   if (job.Unexpected) ++Unreadable;
-  if (!Emit(TListingEventKind::kListingEnd, nullptr, {})) return false;
-  if (!subfolders->empty()) {
-    {
-      TMutexLock lock(JobMutex);
-      Jobs.insert(Jobs.begin(), subfolders->begin(), subfolders->end());
-    }
-    JobsChanged.notify_all();
-  }
-  return true;
+  // The events are in the stream now. The job itself may live on a while as a stale entry of
+  // the queue: it keeps nothing of its listing.
+  job.Files = {};
+  job.Subfolders = {};
+  job.Names = {};
+  return Emit(TListingEventKind::kListingEnd, nullptr, {});
 }
 
 void TListingPipeline::Walk() {

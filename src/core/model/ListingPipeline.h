@@ -9,9 +9,10 @@
 // Links to folders and mount points (folders with faReparsePoint) are left out. A folder that
 // cannot be opened or listed yields just kListingEnd (or what it listed before the failure).
 //
-// The walker follows that order. Whenever it hands a folder over, the folder's subfolders go to
-// the front of the listing threads' queue, so that they list what the walker needs next; the
-// walker lists a folder itself when no thread has taken it yet. Every folder is opened from the
+// The walker follows that order. Whenever a folder has been listed (by the walker or a listing
+// thread), its subfolders go to the front of the listing threads' queue, so that listing goes on
+// below it, where the walk goes next; the walker lists a folder itself when no thread has taken
+// it yet, and lists further waiting folders while a thread finishes the one it needs. Every folder is opened from the
 // root's handle by its path below the root, never through a link on the way, so that neither
 // the length of a path nor the depth of the tree limits the walk: besides the root, only the
 // folders being listed are open.
@@ -93,16 +94,21 @@ class TListingPipeline {
   using TJobPointer = std::shared_ptr<TFolderJob>;
 
   void Walk();
-  // Lists one folder into its job. `root` is the open root folder.
+  // Lists one folder into its job and queues its subfolders. `root` is the open root folder.
   void ListJob(TFolderJob& job, TOpenFolder* root);
+  void QueueSubfolders(TFolderJob& job);
+  // Marks a job that the walker does not wait for yet as listed.
+  void MarkListedAhead(TFolderJob& job);
   // The job's listing, done here when no listing thread has it yet. False when stopped.
   bool Await(const TJobPointer& job);
-  // Streams a listed folder and queues its subfolders for listing. False when the walk must stop.
+  // Streams a listed folder and takes its subfolders' jobs. False when the walk must stop.
   bool HandOver(TFolderJob& job, std::vector<TJobPointer>* subfolders);
   void RunListingThread();
   // The first folder in the queue that nobody lists yet, taken; null when there is none or
   // enough are listed ahead for the walker to help.
   TJobPointer TakeWaitingJob();
+  // Removes the queue's first entries that someone has taken already.
+  void DropTakenJobs();
   void StopListing();
   bool Emit(TListingEventKind kind, const TListingEvent* event, std::string_view name);
   bool Flush();
@@ -125,6 +131,7 @@ class TListingPipeline {
   std::condition_variable JobsChanged;
   std::deque<TJobPointer> Jobs GUARDED_BY(JobMutex);
   size_t Ahead GUARDED_BY(JobMutex) = 0;  // taken by a listing thread, not yet handed over
+  size_t BytesAhead GUARDED_BY(JobMutex) = 0;  // held by those of them already listed
   bool StopJobs GUARDED_BY(JobMutex) = false;
 
   Batch Filling;   // walker side
