@@ -12,9 +12,6 @@ namespace tarnfox {
 namespace {
 constexpr size_t kBatchEvents = 1024;
 constexpr size_t kMaxQueuedBatches = 4;
-// The walker lists ahead only a little while it waits: what is listed ahead is held in memory
-// until its turn, and one folder's listing is usually enough for the other thread to finish.
-constexpr size_t kWalkerListsAhead = 256;
 // Listings waiting for the walker hold at most about this many bytes: a few large folders
 // listed ahead would otherwise hold tens of megabytes.
 constexpr size_t kBytesListedAhead = size_t{2} << 20;
@@ -225,7 +222,7 @@ void TListingPipeline::DropTakenJobs() {
 
 TListingPipeline::TJobPointer TListingPipeline::TakeWaitingJob() {
   TMutexLock lock(JobMutex);
-  while (!Jobs.empty() && Ahead < kWalkerListsAhead && BytesAhead < kBytesListedAhead && !StopJobs) {
+  while (!Jobs.empty() && Ahead < kListedAhead && BytesAhead < kBytesListedAhead && !StopJobs) {
     TJobPointer job = std::move(Jobs.front());
     Jobs.pop_front();
     uint8_t waiting = TFolderJob::kWaiting;

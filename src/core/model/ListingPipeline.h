@@ -105,7 +105,7 @@ class TListingPipeline {
   bool HandOver(TFolderJob& job, std::vector<TJobPointer>* subfolders);
   void RunListingThread();
   // The first folder in the queue that nobody lists yet, taken; null when there is none or
-  // enough are listed ahead for the walker to help.
+  // enough are listed ahead.
   TJobPointer TakeWaitingJob();
   // Removes the queue's first entries that someone has taken already.
   void DropTakenJobs();
