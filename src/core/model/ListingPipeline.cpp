@@ -64,12 +64,14 @@ TListingEvent EventOf(const TListingItem& item, std::string* names) {
   TListingEvent e;
   e.Attributes = item.Attributes;
   e.NameOffset = static_cast<uint32_t>(names->size());
-  e.NameLength = static_cast<uint32_t>(item.Name.size());
+  e.NameLength = static_cast<uint16_t>(item.Name.size());
   e.Size = item.Size;
-  e.CreationTime = item.CreationTime;
-  e.LastWriteTime = item.LastWriteTime;
+  e.CreationSeconds = item.CreationTime.Seconds;
+  e.CreationMilliseconds = static_cast<uint16_t>(std::min(item.CreationTime.Nanoseconds / 1000000u, 999u));
+  e.LastWriteSeconds = item.LastWriteTime.Seconds;
+  e.LastWriteMilliseconds = static_cast<uint16_t>(std::min(item.LastWriteTime.Nanoseconds / 1000000u, 999u));
   e.Blocks = item.Blocks;
-  e.LinkCount = item.LinkCount;
+  e.LinkCount = static_cast<uint8_t>(std::min<uint32_t>(item.LinkCount, 255));
   e.Device = item.Device;
   e.Inode = item.Inode;
   names->append(item.Name);
@@ -136,7 +138,7 @@ bool TListingPipeline::Emit(TListingEventKind kind, const TListingEvent* event, 
   if (event) e = *event;
   e.Kind = kind;
   e.NameOffset = static_cast<uint32_t>(Filling.Names.size());
-  e.NameLength = static_cast<uint32_t>(name.size());
+  e.NameLength = static_cast<uint16_t>(name.size());
   Filling.Names.append(name);
   if (Filling.Events.size() >= kBatchEvents) return Flush();
   return true;
@@ -379,16 +381,16 @@ bool ReadListing(TListingPipeline& pipeline, TScanControl& control, TTreeFeed& f
     if (event.Kind == TListingEventKind::kEndOfStream || control.WaitWhilePaused()) return false;
     if (event.Kind == TListingEventKind::kSubfolder) {
       folder.Subfolders.push_back(TListingRecord{std::string(name), event.Attributes,
-                                                 event.CreationTime, event.LastWriteTime});
+                                                 event.CreationTime(), event.LastWriteTime()});
       continue;
     }
     TSinkFile file;
     file.Name = name;
     file.Size = event.Size;
-    file.DateM = FileTimeToDateTime(event.LastWriteTime);
+    file.DateM = FileTimeToDateTime(event.LastWriteTime());
     file.Attributes = event.Attributes;
-    file.CreationTime = event.CreationTime;
-    file.LastWriteTime = event.LastWriteTime;
+    file.CreationTime = event.CreationTime();
+    file.LastWriteTime = event.LastWriteTime();
     file.Blocks = event.Blocks;
     file.LinkCount = event.LinkCount;
     file.Device = event.Device;

@@ -38,19 +38,31 @@ namespace tarnfox {
 
 enum class TListingEventKind : uint8_t { kFile, kSubfolder, kListingEnd, kEndOfStream };
 
+// 64 bytes: a scan holds thousands of them in flight. Times keep whole milliseconds, all that
+// the tree and the snapshot lines read of them.
 struct TListingEvent {
-  TListingEventKind Kind = TListingEventKind::kEndOfStream;
-  uint32_t Attributes = 0;
-  uint32_t NameOffset = 0;  // into the batch's name text
-  uint32_t NameLength = 0;
   int64_t Size = 0;
-  TFileTime CreationTime;
-  TFileTime LastWriteTime;
   int64_t Blocks = -1;  // as TListingItem
-  uint32_t LinkCount = 1;
+  int64_t CreationSeconds = 0;
+  int64_t LastWriteSeconds = 0;
   uint64_t Device = 0;
   uint64_t Inode = 0;
+  uint32_t Attributes = 0;
+  uint32_t NameOffset = 0;  // into the batch's name text
+  uint16_t CreationMilliseconds = 0;
+  uint16_t LastWriteMilliseconds = 0;
+  uint16_t NameLength = 0;  // a name is at most 255 bytes here
+  uint8_t LinkCount = 1;    // up to 255: only whether a file has more than one name matters
+  TListingEventKind Kind = TListingEventKind::kEndOfStream;
+
+  TFileTime CreationTime() const {
+    return {CreationSeconds, static_cast<uint32_t>(CreationMilliseconds) * 1000000u};
+  }
+  TFileTime LastWriteTime() const {
+    return {LastWriteSeconds, static_cast<uint32_t>(LastWriteMilliseconds) * 1000000u};
+  }
 };
+static_assert(sizeof(TListingEvent) == 64);
 
 // A subfolder as its parent's listing described it.
 struct TListingRecord {
