@@ -297,8 +297,8 @@ class TTreeMapEntries {
   const char* NamesArea() const { return Cage.Area(TEntryCage::kNames); }
 
   // Lets names that repeat share one stored copy (a few megabytes on a tree of a million
-  // files), at some cost per name: a scan has that time to spare while the kernel lists
-  // folders, a snapshot load does not. Off again after Clear.
+  // files), at the cost of a lookup per name. Scans and snapshot loads turn it on. Off again
+  // after Clear.
   void ShareRepeatedNames(bool share) { SharingNames = share; }
 
   // Bytes the tree holds (entries, children lists, names, view state), for diagnostics.

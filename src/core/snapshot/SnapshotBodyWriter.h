@@ -1,6 +1,6 @@
 // The body lines of the scan in progress. A scan of / produces millions of lines, so they
 // are never held as strings: they are gathered into blocks that a second thread deflates
-// (zlib, level 1) as the scan goes, into a scratch file. Writing the snapshot then only
+// (a zlib stream at level 1, Deflater.h) as the scan goes, into a scratch file. Writing the snapshot then only
 // copies the compressed bytes behind its header.
 #pragma once
 
