@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 namespace tarnfox {
 
@@ -48,6 +49,64 @@ class TEntryCage {
 
   char* Start = nullptr;
   size_t Committed[kAreaCount] = {};
+};
+
+// Where the objects of one kind lie in a cage, for the two templates below:
+//   static T* At(char* cageBase, uint32_t index);
+//   static uint32_t IndexOf(const char* cageBase, const T* object);
+
+// A reference from one object in a cage to another in the same cage: the index of the target
+// plus one (0: none). It reads and assigns like a pointer. It only works where the cage keeps it
+// (inside an object of the cage), since it finds the cage from its own address: it cannot be
+// copied out.
+template <typename T, typename TPlace>
+class TCageLink {
+ public:
+  TCageLink() = default;
+  TCageLink(const TCageLink&) = delete;
+  TCageLink& operator=(const TCageLink&) = delete;
+
+  operator T*() const { return Get(); }
+  T* operator->() const { return Get(); }
+  TCageLink& operator=(const T* target) {
+    Ref = target ? TPlace::IndexOf(TEntryCage::BaseOf(this), target) + 1 : 0;
+    return *this;
+  }
+  TCageLink& operator=(std::nullptr_t) {
+    Ref = 0;
+    return *this;
+  }
+
+ private:
+  T* Get() const { return Ref ? TPlace::At(TEntryCage::BaseOf(this), Ref - 1) : nullptr; }
+  uint32_t Ref = 0;
+};
+
+// Walks a list of indices (a block of the children area), yielding the objects they name.
+template <typename T, typename TPlace>
+class TCageIndexIterator {
+ public:
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = T*;
+  using difference_type = std::ptrdiff_t;
+  using pointer = void;
+  using reference = T*;
+  TCageIndexIterator(char* base, const uint32_t* at) : Base(base), At(at) {}
+  T* operator*() const { return TPlace::At(Base, *At); }
+  TCageIndexIterator& operator++() {
+    ++At;
+    return *this;
+  }
+  TCageIndexIterator operator++(int) {
+    TCageIndexIterator before = *this;
+    ++At;
+    return before;
+  }
+  bool operator==(const TCageIndexIterator& other) const { return At == other.At; }
+
+ private:
+  char* Base;
+  const uint32_t* At;
 };
 
 }  // namespace tarnfox

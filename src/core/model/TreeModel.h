@@ -42,56 +42,20 @@ enum TEntryType : uint8_t {
 class TDiskTreeMapEntry;
 class TTreeMapEntries;
 
-// A reference from one entry to another inside the same tree: the index of the target plus one
-// (0: none). It reads and assigns like a pointer. It only works where the tree keeps it (inside
-// an entry), since it finds the tree from its own address: it cannot be copied out.
-class TEntryLink {
- public:
-  TEntryLink() = default;
-  TEntryLink(const TEntryLink&) = delete;
-  TEntryLink& operator=(const TEntryLink&) = delete;
-
-  operator TDiskTreeMapEntry*() const { return Get(); }
-  TDiskTreeMapEntry* operator->() const { return Get(); }
-  TEntryLink& operator=(const TDiskTreeMapEntry* target);
-  TEntryLink& operator=(std::nullptr_t) {
-    Ref = 0;
-    return *this;
-  }
-
- private:
-  TDiskTreeMapEntry* Get() const;
-  uint32_t Ref = 0;
+// Where a tree's entries lie in its cage (EntryCage.h).
+struct TEntryPlace {
+  static TDiskTreeMapEntry* At(char* cageBase, uint32_t index);
+  static uint32_t IndexOf(const char* cageBase, const TDiskTreeMapEntry* entry);
 };
+
+// A reference from one entry to another inside the same tree.
+using TEntryLink = TCageLink<TDiskTreeMapEntry, TEntryPlace>;
 
 // The children of a folder entry: a block of entry indices in the tree's children area. Reads
 // like a list of entry pointers; a file's list is always empty. Lives inside its entry only.
 class TEntryChildren {
  public:
-  class iterator {
-   public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = TDiskTreeMapEntry*;
-    using difference_type = std::ptrdiff_t;
-    using pointer = void;
-    using reference = TDiskTreeMapEntry*;
-    iterator(char* base, const uint32_t* at) : Base(base), At(at) {}
-    TDiskTreeMapEntry* operator*() const;
-    iterator& operator++() {
-      ++At;
-      return *this;
-    }
-    iterator operator++(int) {
-      iterator before = *this;
-      ++At;
-      return before;
-    }
-    bool operator==(const iterator& other) const { return At == other.At; }
-
-   private:
-    char* Base;
-    const uint32_t* At;
-  };
+  using iterator = TCageIndexIterator<TDiskTreeMapEntry, TEntryPlace>;
 
   TEntryChildren(const TEntryChildren&) = delete;
   TEntryChildren& operator=(const TEntryChildren&) = delete;
@@ -310,7 +274,7 @@ class TTreeMapEntries {
 
  private:
   friend class TDiskTreeMapEntry;
-  friend class TEntryLink;
+  friend struct TEntryPlace;
   friend class TEntryChildren;
   static constexpr TEntryType kRemoved = static_cast<TEntryType>(0xFF);
   static constexpr uint32_t kViewBlockBits = 12;
@@ -349,13 +313,12 @@ class TTreeMapEntries {
 
 // ---- inline definitions that need both classes ----
 
-inline TDiskTreeMapEntry* TEntryLink::Get() const {
-  return Ref ? TTreeMapEntries::EntryIn(TEntryCage::BaseOf(this), Ref - 1) : nullptr;
+inline TDiskTreeMapEntry* TEntryPlace::At(char* cageBase, uint32_t index) {
+  return TTreeMapEntries::EntryIn(cageBase, index);
 }
 
-inline TEntryLink& TEntryLink::operator=(const TDiskTreeMapEntry* target) {
-  Ref = target ? TTreeMapEntries::IndexIn(TEntryCage::BaseOf(this), target) + 1 : 0;
-  return *this;
+inline uint32_t TEntryPlace::IndexOf(const char* cageBase, const TDiskTreeMapEntry* entry) {
+  return TTreeMapEntries::IndexIn(cageBase, entry);
 }
 
 inline const TDiskTreeMapEntry* TEntryChildren::Owner() const {
@@ -390,9 +353,6 @@ inline TEntryChildren::iterator TEntryChildren::end() const {
   return iterator(TEntryCage::BaseOf(this), block ? block + 2 + block[0] : nullptr);
 }
 
-inline TDiskTreeMapEntry* TEntryChildren::iterator::operator*() const {
-  return TTreeMapEntries::EntryIn(Base, *At);
-}
 
 inline const char* TDiskTreeMapEntry::Name() const {
   return TEntryCage::BaseOf(this) + TEntryCage::kAreaOffset[TEntryCage::kNames] + RawNameRef;
@@ -411,55 +371,20 @@ inline TEntryViewState& TDiskTreeMapEntry::ViewState() const {
 class TDirectoryEntry;
 class TDirectoryEntries;
 
-// A reference from one folder record to another of the same registry, as TEntryLink is for
-// entries: the index of the target plus one (0: none), found from its own address.
-class TRecordLink {
- public:
-  TRecordLink() = default;
-  TRecordLink(const TRecordLink&) = delete;
-  TRecordLink& operator=(const TRecordLink&) = delete;
-
-  operator TDirectoryEntry*() const { return Get(); }
-  TDirectoryEntry* operator->() const { return Get(); }
-  TRecordLink& operator=(const TDirectoryEntry* target);
-  TRecordLink& operator=(std::nullptr_t) {
-    Ref = 0;
-    return *this;
-  }
-
- private:
-  TDirectoryEntry* Get() const;
-  uint32_t Ref = 0;
+// Where a registry's folder records lie in its cage.
+struct TRecordPlace {
+  static TDirectoryEntry* At(char* cageBase, uint32_t index);
+  static uint32_t IndexOf(const char* cageBase, const TDirectoryEntry* record);
 };
+
+// A reference from one folder record to another of the same registry.
+using TRecordLink = TCageLink<TDirectoryEntry, TRecordPlace>;
 
 // The subfolder records of a folder record: a block of record indices in the registry's
 // children area (ChildBlocks.h). Reads like a list of record pointers.
 class TRecordChildren {
  public:
-  class iterator {
-   public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = TDirectoryEntry*;
-    using difference_type = std::ptrdiff_t;
-    using pointer = void;
-    using reference = TDirectoryEntry*;
-    iterator(char* base, const uint32_t* at) : Base(base), At(at) {}
-    TDirectoryEntry* operator*() const;
-    iterator& operator++() {
-      ++At;
-      return *this;
-    }
-    iterator operator++(int) {
-      iterator before = *this;
-      ++At;
-      return before;
-    }
-    bool operator==(const iterator& other) const { return At == other.At; }
-
-   private:
-    char* Base;
-    const uint32_t* At;
-  };
+  using iterator = TCageIndexIterator<TDirectoryEntry, TRecordPlace>;
 
   TRecordChildren() = default;
   TRecordChildren(const TRecordChildren&) = delete;
@@ -559,7 +484,7 @@ class TDirectoryEntries {
 
  private:
   friend class TDirectoryEntry;
-  friend class TRecordLink;
+  friend struct TRecordPlace;
   friend class TRecordChildren;
 
   struct THeader {
@@ -589,17 +514,12 @@ class TDirectoryEntries {
   uint64_t Generation = 0;
 };
 
-inline TDirectoryEntry* TRecordLink::Get() const {
-  return Ref ? TDirectoryEntries::RecordIn(TEntryCage::BaseOf(this), Ref - 1) : nullptr;
+inline TDirectoryEntry* TRecordPlace::At(char* cageBase, uint32_t index) {
+  return TDirectoryEntries::RecordIn(cageBase, index);
 }
 
-inline TRecordLink& TRecordLink::operator=(const TDirectoryEntry* target) {
-  Ref = target ? TDirectoryEntries::IndexIn(TEntryCage::BaseOf(this), target) + 1 : 0;
-  return *this;
-}
-
-inline TDirectoryEntry* TRecordChildren::iterator::operator*() const {
-  return TDirectoryEntries::RecordIn(Base, *At);
+inline uint32_t TRecordPlace::IndexOf(const char* cageBase, const TDirectoryEntry* record) {
+  return TDirectoryEntries::IndexIn(cageBase, record);
 }
 
 inline TDirectoryEntry* TRecordChildren::operator[](uint32_t i) const {
