@@ -47,7 +47,7 @@ struct TListingPipeline::TFolderJob {
   std::string Names;  // of the files, then of the subfolders
   std::vector<TListingEvent> Subfolders;  // sorted by name
   std::vector<std::shared_ptr<TFolderJob>> Children;  // the subfolders' jobs, in that order
-  size_t HeldBytes = 0;     // what the listing holds, set when it is done
+  size_t HeldBytes = 0;     // what a listing made ahead holds (MarkListedAhead)
   bool Unexpected = false;  // the folder could not be opened or listed, for no usual reason
   bool Stopped = false;     // the scan was stopped while listing it
 };
@@ -166,8 +166,6 @@ void TListingPipeline::ListJob(TFolderJob& job, TOpenFolder* root) {
       return true;
     });
   }
-  // A listing waits in memory until the scanner reaches it: give back what the growth left.
-  if (job.Files.capacity() > job.Files.size() + job.Files.size() / 4) job.Files.shrink_to_fit();
   job.Stopped = job.Stopped || Control.StopRequested();
   job.Unexpected = IsUnexpectedFailure(status);
   const std::string_view names = job.Names;
@@ -177,12 +175,15 @@ void TListingPipeline::ListJob(TFolderJob& job, TOpenFolder* root) {
                                              names.substr(b.NameOffset, b.NameLength)) < 0;
             });
   if (!job.Stopped) QueueSubfolders(job);
-  job.HeldBytes = job.Files.capacity() * sizeof(TListingEvent) + job.Names.capacity() +
-                  job.Subfolders.capacity() * sizeof(TListingEvent) +
-                  job.Children.size() * (sizeof(TFolderJob) + 64);
 }
 
 void TListingPipeline::MarkListedAhead(TFolderJob& job) {
+  // The listing waits in memory until the walker reaches it: it gives back what the growth left
+  // and counts against the bytes listed ahead.
+  if (job.Files.capacity() > job.Files.size() + job.Files.size() / 4) job.Files.shrink_to_fit();
+  job.HeldBytes = job.Files.capacity() * sizeof(TListingEvent) + job.Names.capacity() +
+                  job.Subfolders.capacity() * sizeof(TListingEvent) +
+                  job.Children.size() * (sizeof(TFolderJob) + 64);
   {
     TMutexLock lock(JobMutex);
     job.State = TFolderJob::kListed;
@@ -222,9 +223,12 @@ void TListingPipeline::DropTakenJobs() {
   while (!Jobs.empty() && Jobs.front()->State.load() != TFolderJob::kWaiting) Jobs.pop_front();
 }
 
-TListingPipeline::TJobPointer TListingPipeline::TakeWaitingJob() {
-  TMutexLock lock(JobMutex);
-  while (!Jobs.empty() && Ahead < kListedAhead && BytesAhead < kBytesListedAhead && !StopJobs) {
+bool TListingPipeline::MayListAhead() const {
+  return !StopJobs && Ahead < kListedAhead && BytesAhead < kBytesListedAhead;
+}
+
+TListingPipeline::TJobPointer TListingPipeline::TakeFrontJob() {
+  while (!Jobs.empty()) {
     TJobPointer job = std::move(Jobs.front());
     Jobs.pop_front();
     uint8_t waiting = TFolderJob::kWaiting;
@@ -235,22 +239,22 @@ TListingPipeline::TJobPointer TListingPipeline::TakeWaitingJob() {
   return nullptr;
 }
 
+TListingPipeline::TJobPointer TListingPipeline::TakeWaitingJob() {
+  TMutexLock lock(JobMutex);
+  return MayListAhead() ? TakeFrontJob() : nullptr;
+}
+
 void TListingPipeline::RunListingThread() {
   for (;;) {
     TJobPointer job;
     {
       TMutexLock lock(JobMutex);
-      lock.Wait(JobsChanged, [&]() REQUIRES(JobMutex) {
-        return StopJobs ||
-               (!Jobs.empty() && Ahead < kListedAhead && BytesAhead < kBytesListedAhead);
-      });
+      lock.Wait(JobsChanged,
+                [&]() REQUIRES(JobMutex) { return StopJobs || (!Jobs.empty() && MayListAhead()); });
       if (StopJobs) return;
-      job = std::move(Jobs.front());
-      Jobs.pop_front();
-      uint8_t waiting = TFolderJob::kWaiting;
-      if (!job->State.compare_exchange_strong(waiting, TFolderJob::kTaken)) continue;
-      ++Ahead;
+      job = TakeFrontJob();
     }
+    if (!job) continue;
     ListJob(*job, RootFolder.get());
     MarkListedAhead(*job);
   }

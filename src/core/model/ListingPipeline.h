@@ -119,6 +119,10 @@ class TListingPipeline {
   // The first folder in the queue that nobody lists yet, taken; null when there is none or
   // enough are listed ahead.
   TJobPointer TakeWaitingJob();
+  // Whether more folders may be listed ahead of the walker.
+  bool MayListAhead() const REQUIRES(JobMutex);
+  // The queue's first folder that nobody lists yet, taken; null when there is none.
+  TJobPointer TakeFrontJob() REQUIRES(JobMutex);
   // Removes the queue's first entries that someone has taken already.
   void DropTakenJobs();
   void StopListing();

@@ -391,7 +391,7 @@ class TRecordChildren {
   TRecordChildren& operator=(const TRecordChildren&) = delete;
 
   uint32_t Count() const { return TChildBlocks::CountOf(Block()); }
-  bool Empty() const { return BlockRef == 0 || Count() == 0; }
+  bool Empty() const { return Count() == 0; }
   TDirectoryEntry* operator[](uint32_t i) const;
   iterator begin() const;
   iterator end() const;
