@@ -21,14 +21,14 @@ std::string Megabytes(int64_t bytes) { return IntToStrN(static_cast<double>(byte
 
 }  // namespace
 
-void AppendCompareEntries(const TObjectListX<TFileType>& files,
+void AppendCompareEntries(TObjectListX<TFileType>& files,
                           TObjectListX<TFileEntryCompare>* entries) {
   entries->Reserve(entries->Count() + files.Count());
   for (int i = 0; i < files.Count(); ++i) {
-    const TFileType* file = files[i];
+    TFileType* file = files[i];
     auto entry = std::make_unique<TFileEntryCompare>();
-    entry->FileName = file->FileName;
-    entry->Path = file->Path;
+    entry->FileName = std::move(file->FileName);
+    entry->Path = std::move(file->Path);
     entry->Size = file->Size;
     entry->DateM = file->DateM;
     if (!file->IsLink) entry->ListedWriteTime = file->LastWriteTime;

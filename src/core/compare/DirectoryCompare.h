@@ -48,8 +48,9 @@ class TFileEntryCompare {
   std::string FullFileName() const { return Path + FileName; }
 };
 
-// One record per scanned file, in scan order, each FC_EMPTY.
-void AppendCompareEntries(const TObjectListX<TFileType>& files,
+// One record per scanned file, in scan order, each FC_EMPTY. The files' names and folders are
+// moved into the records.
+void AppendCompareEntries(TObjectListX<TFileType>& files,
                           TObjectListX<TFileEntryCompare>* entries);
 
 // The entry's path below the left root ("sub/name"); empty when its folder is not under it.

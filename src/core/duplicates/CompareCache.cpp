@@ -76,21 +76,80 @@ std::string TimeText(const TCacheTime& time) {
 
 }  // namespace
 
+namespace {
+
+uint64_t LineHash(std::string_view line) { return std::hash<std::string_view>{}(line); }
+
+}  // namespace
+
+const uint64_t* TCompareCache::TLineSet::Find(std::string_view line, uint64_t hash,
+                                              const std::vector<std::string_view>& lines) const {
+  const size_t mask = Slots.size() - 1;
+  const uint64_t upper = hash >> 32 << 32;
+  for (size_t at = hash & mask;; at = (at + 1) & mask) {
+    const uint64_t slot = Slots[at];
+    if (slot == 0) return &Slots[at];
+    if ((slot >> 32 << 32) == upper && lines[(slot & 0xFFFFFFFFu) - 1] == line) return &Slots[at];
+  }
+}
+
+bool TCompareCache::TLineSet::Contains(std::string_view line,
+                                       const std::vector<std::string_view>& lines) const {
+  return !Slots.empty() && *Find(line, LineHash(line), lines) != 0;
+}
+
+void TCompareCache::TLineSet::Reserve(size_t count, const std::vector<std::string_view>& lines) {
+  // At most half the slots are used, so that a probe ends soon.
+  size_t size = 16;
+  while (size < 2 * count) size *= 2;
+  if (size <= Slots.size()) return;
+  std::vector<uint64_t> old = std::move(Slots);
+  Slots.assign(size, 0);
+  for (const uint64_t slot : old) {
+    if (slot == 0) continue;
+    const uint64_t hash = LineHash(lines[(slot & 0xFFFFFFFFu) - 1]);
+    size_t at = hash & (size - 1);
+    while (Slots[at] != 0) at = (at + 1) & (size - 1);
+    Slots[at] = slot;
+  }
+}
+
+void TCompareCache::TLineSet::Insert(uint32_t position,
+                                     const std::vector<std::string_view>& lines) {
+  if (2 * (Used + 1) > Slots.size()) Reserve(Used + 1, lines);
+  const std::string_view line = lines[position];
+  const uint64_t hash = LineHash(line);
+  uint64_t* slot = const_cast<uint64_t*>(Find(line, hash, lines));
+  if (*slot != 0) return;
+  *slot = (hash >> 32 << 32) | (static_cast<uint64_t>(position) + 1);
+  ++Used;
+}
+
+void TCompareCache::TLineSet::Clear() {
+  Slots.clear();
+  Used = 0;
+}
+
 void TCompareCache::TList::Add(std::string line) {
-  Index.insert(Lines.emplace_back(std::move(line)));
+  Lines.push_back(AddedText.emplace_back(std::move(line)));
+  Index.Insert(static_cast<uint32_t>(Lines.size() - 1), Lines);
 }
 
 void TCompareCache::TList::Clear() {
-  Index.clear();
+  Index.Clear();
   Lines.clear();
+  AddedText.clear();
+  Text.reset();
   InOrder = 0;
 }
 
 std::vector<std::string_view> TCompareCache::TList::Sorted() const {
-  std::vector<std::string_view> all(Lines.begin(), Lines.end());
+  std::vector<std::string_view> all = Lines;
   const auto added = all.begin() + static_cast<ptrdiff_t>(InOrder);
-  // Both steps are stable: equal added lines keep the order they were added in, and follow
-  // the equal lines that were there before them.
+  // A file this cache wrote is in order already; one edited by hand or by another program may
+  // not be. All steps are stable: equal added lines keep the order they were added in, and
+  // follow the equal lines that were there before them.
+  if (!std::is_sorted(all.begin(), added, TLineLess())) std::stable_sort(all.begin(), added, TLineLess());
   std::stable_sort(added, all.end(), TLineLess());
   std::inplace_merge(all.begin(), added, all.end(), TLineLess());
   return all;
@@ -106,7 +165,7 @@ TCompareCache::TCompareCache(TPlatform& platform, const std::string& settingsFol
 }
 
 void TCompareCache::SelectFolder(const std::string& settingsFolder) {
-  TMutexLock lock(Mutex);
+  TWriterLock lock(Mutex);
   Identical.Path = MakeFn(settingsFolder, kCompareCacheIdenticalName);
   Loose.Path = MakeFn(settingsFolder, kCompareCacheLooseName);
   IsLoaded = false;
@@ -135,16 +194,15 @@ std::string TCompareCache::CachePart(std::string_view file, const TCacheTime& ti
 void TCompareCache::ForEachPair(
     TFileCompareResult list,
     const std::function<void(std::string_view, std::string_view)>& onPair) {
-  TMutexLock lock(Mutex);
-  if (!IsLoaded) (void)LoadLocked();
-  const std::deque<std::string>& lines = list == FC_IDENTICAL ? Identical.Lines : Loose.Lines;
-  for (const std::string& line : lines) {
+  LoadUnlessLoaded();
+  TReaderLock lock(Mutex);
+  const std::vector<std::string_view>& lines = list == FC_IDENTICAL ? Identical.Lines : Loose.Lines;
+  for (const std::string_view line : lines) {
     // Paths hold no "|" (it is escaped), so the second "|" ends the first half.
     const size_t first = line.find('|');
     const size_t second = first == std::string::npos ? first : line.find('|', first + 1);
     if (second == std::string::npos) continue;
-    const std::string_view whole = line;
-    onPair(whole.substr(0, second), whole.substr(second + 1));
+    onPair(line.substr(0, second), line.substr(second + 1));
   }
 }
 
@@ -177,8 +235,8 @@ TFileCompareResult TCompareCache::Lookup(std::string_view file1, std::string_vie
   // A pair is mostly asked in the order it was recorded in, and an identical pair outranks a
   // loose one: the line in the other order is built only when the first one is not identical.
   const std::string line12 = Line(file1, time1, file2, time2);
-  TMutexLock lock(Mutex);
-  if (!IsLoaded) (void)LoadLocked();
+  LoadUnlessLoaded();
+  TReaderLock lock(Mutex);
   if (Identical.Contains(line12)) return FC_IDENTICAL;
   const std::string line21 = Line(file2, time2, file1, time1);
   if (Identical.Contains(line21)) return FC_IDENTICAL;
@@ -197,7 +255,7 @@ void TCompareCache::AddCompareCacheLine(const std::string& file1, const std::str
                                         const TCacheTime& time2) {
   if (outcome != FC_IDENTICAL && outcome != FC_LOOSE_COPY) return;
   std::string line = CacheLine(file1, time1, file2, time2);
-  TMutexLock lock(Mutex);
+  TWriterLock lock(Mutex);
   if (!IsLoaded) (void)LoadLocked();
   TList& list = outcome == FC_IDENTICAL ? Identical : Loose;
   list.Add(std::move(line));
@@ -206,7 +264,7 @@ void TCompareCache::AddCompareCacheLine(const std::string& file1, const std::str
 
 void TCompareCache::AddCacheLines(TFileCompareResult outcome, std::vector<std::string> lines) {
   if ((outcome != FC_IDENTICAL && outcome != FC_LOOSE_COPY) || lines.empty()) return;
-  TMutexLock lock(Mutex);
+  TWriterLock lock(Mutex);
   if (!IsLoaded) (void)LoadLocked();
   TList& list = outcome == FC_IDENTICAL ? Identical : Loose;
   for (std::string& line : lines) list.Add(std::move(line));
@@ -214,13 +272,22 @@ void TCompareCache::AddCacheLines(TFileCompareResult outcome, std::vector<std::s
 }
 
 TStatus TCompareCache::LoadCompareCache() {
-  TMutexLock lock(Mutex);
+  TWriterLock lock(Mutex);
   return LoadLocked();
 }
 
 TStatus TCompareCache::EnsureLoaded() {
-  TMutexLock lock(Mutex);
+  TWriterLock lock(Mutex);
   return IsLoaded ? TStatus::Ok() : LoadLocked();
+}
+
+void TCompareCache::LoadUnlessLoaded() {
+  {
+    TReaderLock lock(Mutex);
+    if (IsLoaded) return;
+  }
+  TWriterLock lock(Mutex);
+  if (!IsLoaded) (void)LoadLocked();
 }
 
 TStatus TCompareCache::LoadLocked() {
@@ -234,34 +301,57 @@ TStatus TCompareCache::LoadList(TList& list) {
   list.Clear();
   list.Unreadable = false;
   if (!Platform.FileExists(list.Path)) return TStatus::Ok();
-  std::string text;
-  if (TStatus s = ReadWholeFile(Platform, list.Path, &text); !s.ok()) {
+  size_t length = 0;
+  if (TStatus s = ReadText(list.Path, &list.Text, &length); !s.ok()) {
+    list.Text.reset();
     list.Unreadable = true;
     return s;
   }
-  std::string_view rest = text;
+  std::string_view rest(list.Text.get(), length);
   if (rest.starts_with(kBom)) rest.remove_prefix(kBom.size());
-  std::vector<std::string> lines;
+  // Lines of some 200 bytes: the count is a guess that saves growing the table many times.
+  list.Lines.reserve(rest.size() / 128);
   while (!rest.empty()) {
     const size_t end = rest.find('\n');
     std::string_view line = rest.substr(0, end);
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     if (line.ends_with('\r')) line.remove_suffix(1);
-    if (!line.empty()) lines.emplace_back(line);
+    if (!line.empty()) list.Lines.push_back(line);
   }
-  // A file this cache wrote is in order already; one edited by hand or by another program
-  // may not be.
-  const TLineLess less;
-  if (!std::is_sorted(lines.begin(), lines.end(), less))
-    std::stable_sort(lines.begin(), lines.end(), less);
-  list.Index.reserve(lines.size());
-  for (std::string& line : lines) list.Add(std::move(line));
+  list.Index.Reserve(list.Lines.size(), list.Lines);
+  for (size_t k = 0; k < list.Lines.size(); ++k) list.Index.Insert(static_cast<uint32_t>(k), list.Lines);
   list.InOrder = list.Lines.size();
   return TStatus::Ok();
 }
 
+TStatus TCompareCache::ReadText(const std::string& path, std::unique_ptr<char[]>* text,
+                                size_t* length) {
+  // Read into a block of the file's size, not a string grown and cleared on the way: a cache
+  // of tens of thousands of lines is read at the start of every comparison.
+  TFileState state;
+  size_t capacity = Platform.GetFileState(path, &state).ok() && state.Size > 0
+                        ? static_cast<size_t>(state.Size) + 1
+                        : 4096;
+  std::unique_ptr<TReadableFile> file;
+  if (TStatus s = Platform.OpenForRead(path, &file); !s.ok()) return s;
+  *text = std::make_unique_for_overwrite<char[]>(capacity);
+  *length = 0;
+  for (;;) {
+    if (*length == capacity) {  // the file grew since its size was read
+      auto larger = std::make_unique_for_overwrite<char[]>(2 * capacity);
+      std::memcpy(larger.get(), text->get(), *length);
+      *text = std::move(larger);
+      capacity *= 2;
+    }
+    size_t got = 0;
+    if (TStatus s = file->Read(text->get() + *length, capacity - *length, &got); !s.ok()) return s;
+    if (got == 0) return TStatus::Ok();
+    *length += got;
+  }
+}
+
 TStatus TCompareCache::SaveCompareCache() {
-  TMutexLock lock(Mutex);
+  TWriterLock lock(Mutex);
   TStatus identical = Identical.Changed ? SaveList(Identical) : TStatus::Ok();
   TStatus loose = Loose.Changed ? SaveList(Loose) : TStatus::Ok();
   return identical.ok() ? loose : identical;
@@ -280,7 +370,7 @@ TStatus TCompareCache::SaveList(TList& list) {
 
 void TCompareCache::ClearCompareCache(IUserInterface& ui) {
   {
-    TMutexLock lock(Mutex);
+    TWriterLock lock(Mutex);
     for (TList* list : {&Identical, &Loose}) {
       (void)Platform.DeleteFile(list->Path);
       list->Clear();
@@ -293,27 +383,27 @@ void TCompareCache::ClearCompareCache(IUserInterface& ui) {
 }
 
 bool TCompareCache::Loaded() const {
-  TMutexLock lock(Mutex);
+  TReaderLock lock(Mutex);
   return IsLoaded;
 }
 
 int TCompareCache::IdenticalCount() const {
-  TMutexLock lock(Mutex);
+  TReaderLock lock(Mutex);
   return static_cast<int>(Identical.Lines.size());
 }
 
 int TCompareCache::LooseCount() const {
-  TMutexLock lock(Mutex);
+  TReaderLock lock(Mutex);
   return static_cast<int>(Loose.Lines.size());
 }
 
 std::string TCompareCache::IdenticalPath() const {
-  TMutexLock lock(Mutex);
+  TReaderLock lock(Mutex);
   return Identical.Path;
 }
 
 std::string TCompareCache::LoosePath() const {
-  TMutexLock lock(Mutex);
+  TReaderLock lock(Mutex);
   return Loose.Path;
 }
 

@@ -12,16 +12,17 @@
 // Lines sort by CompareStringCI_101 with the bytes breaking ties, so a lookup is an exact match.
 //
 // Threads: every operation takes the cache's own lock; lookups may run on a comparison worker
-// while another thread adds.
+// while another thread adds. Lookups share the lock with each other: comparison workers answered
+// by the cache do little else, and would otherwise take turns at it.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "core/duplicates/FileCompare.h"
@@ -112,19 +113,37 @@ class TCompareCache {
   struct TLineLess {
     bool operator()(std::string_view a, std::string_view b) const;
   };
+  // Which lines a list holds, for asking whether one is there: in the order of TLineLess two
+  // lines are equal only when their bytes are, and hashing a line is cheaper than the
+  // comparisons of a search down the sorted list, whose lines share long folder names. An open
+  // table of positions in the list, each beside the upper half of its line's hash, so that a
+  // probe reads a line only when the hashes agree and a line costs no allocation of its own.
+  class TLineSet {
+   public:
+    bool Contains(std::string_view line, const std::vector<std::string_view>& lines) const;
+    // Adds lines[position] unless an equal line is there.
+    void Insert(uint32_t position, const std::vector<std::string_view>& lines);
+    void Reserve(size_t count, const std::vector<std::string_view>& lines);
+    void Clear();
+
+   private:
+    std::vector<uint64_t> Slots;  // 0: free; else the hash's upper half and position + 1
+    size_t Used = 0;
+    const uint64_t* Find(std::string_view line, uint64_t hash,
+                         const std::vector<std::string_view>& lines) const;
+  };
   struct TList {
     std::string Path;
+    // The file's text as read, which the lines read from it point into.
+    std::unique_ptr<char[]> Text;
     // The lines read from the file, in order, then the lines added since, in the order they
     // were added: an addition costs no search down the sorted lines, whose comparisons ignoring
-    // case are slow, and they are put in order once, when the file is written. A deque, whose
-    // lines never move, so that the index may point into them.
-    std::deque<std::string> Lines;
-    size_t InOrder = 0;  // the lines before this one are in order
-    // The same lines for asking whether one is there: in the order of TLineLess two lines are
-    // equal only when their bytes are, and hashing a line is cheaper than the comparisons of a
-    // search down the sorted list, whose lines share long folder names.
-    std::unordered_set<std::string_view> Index;
-    bool Contains(const std::string& line) const { return Index.contains(line); }
+    // case are slow, and they are put in order once, when the file is written.
+    std::vector<std::string_view> Lines;
+    std::deque<std::string> AddedText;  // what the added lines point into; never moves a line
+    size_t InOrder = 0;  // the lines before this one came from the file, which may be unsorted
+    TLineSet Index;
+    bool Contains(std::string_view line) const { return Index.Contains(line, Lines); }
     void Add(std::string line);
     void Clear();
     // Every line in order, each added line after the lines equal to it that were there before.
@@ -134,13 +153,15 @@ class TCompareCache {
   };
 
   TStatus LoadLocked() REQUIRES(Mutex);
+  void LoadUnlessLoaded() EXCLUDES(Mutex);
   TStatus LoadList(TList& list) REQUIRES(Mutex);
+  TStatus ReadText(const std::string& path, std::unique_ptr<char[]>* text, size_t* length);
   TStatus SaveList(TList& list) REQUIRES(Mutex);
   TFileCompareResult Lookup(std::string_view file1, std::string_view time1,
                             std::string_view file2, std::string_view time2) EXCLUDES(Mutex);
 
   TPlatform& Platform;
-  mutable TMutex Mutex;
+  mutable TSharedMutex Mutex;
   TList Identical GUARDED_BY(Mutex);
   TList Loose GUARDED_BY(Mutex);
   bool IsLoaded GUARDED_BY(Mutex) = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -158,28 +159,42 @@ int64_t OffsetOnTransitionDay(int64_t unixSeconds) {
 
 }  // namespace
 
+namespace {
+
+// LocalOffsetSeconds's days: a slot holds the day (plus 2^31, so that the zero it starts as
+// names no day) and its offset in one word, so that a reader never sees half a slot.
+std::array<std::atomic<uint64_t>, 8192> gOffsetDays;
+
+}  // namespace
+
+void ForgetLocalOffsets() {
+  for (std::atomic<uint64_t>& slot : gOffsetDays) slot.store(0, std::memory_order_relaxed);
+}
+
 int64_t LocalOffsetSeconds(int64_t unixSeconds) {
   // A zone changes its offset a few times a year at most, never twice in one day: a day that
   // starts and ends with the same offset has it throughout. Files' dates spread over years, so
   // the cache is by day (8,192 days, 22 years), and only transition days ask per quarter hour.
-  struct DaySlot {
-    int32_t Day = INT32_MIN;
-    int32_t Offset = 0;  // kChanging on a day with a transition
-  };
+  // One cache for all threads: a listing or comparing worker would otherwise ask the zone again
+  // for every day its files carry.
   static constexpr int32_t kChanging = INT32_MIN;
-  thread_local std::array<DaySlot, 8192> days;
+  auto& days = gOffsetDays;
   // Far outside the dates files carry, no zone rule applies: the offset of the limit stands in,
   // and the day number fits 32 bits.
   unixSeconds = std::clamp(unixSeconds, kFirstSecond - 86400, kLastSecond + 86400);
   const int64_t day = FloorDiv(unixSeconds, 86400);
-  DaySlot& slot = days[static_cast<size_t>(day) & (days.size() - 1)];
-  if (slot.Day != day) {
+  const uint64_t dayField = static_cast<uint32_t>(static_cast<int32_t>(day)) ^ 0x80000000u;
+  std::atomic<uint64_t>& slot = days[static_cast<size_t>(day) & (days.size() - 1)];
+  uint64_t held = slot.load(std::memory_order_relaxed);
+  if (held >> 32 != dayField) {
     const int64_t first = OffsetFromZone(day * 86400);
     const int64_t last = OffsetFromZone(day * 86400 + 86399);
-    slot.Day = static_cast<int32_t>(day);
-    slot.Offset = first == last ? static_cast<int32_t>(first) : kChanging;
+    const int32_t offset = first == last ? static_cast<int32_t>(first) : kChanging;
+    held = dayField << 32 | static_cast<uint32_t>(offset);
+    slot.store(held, std::memory_order_relaxed);
   }
-  return slot.Offset != kChanging ? slot.Offset : OffsetOnTransitionDay(unixSeconds);
+  const auto offset = static_cast<int32_t>(static_cast<uint32_t>(held));
+  return offset != kChanging ? offset : OffsetOnTransitionDay(unixSeconds);
 }
 
 TDateTime FileTimeToDateTime(TFileTime time) {

@@ -21,10 +21,13 @@ struct TDateParts {
 };
 
 // Local time of a file-system moment, milliseconds kept (truncated). The time-zone rules are
-// looked up once per quarter hour and thread, not once per call.
+// looked up once per day (per quarter hour on a day the offset changes), not once per call.
 TDateTime FileTimeToDateTime(TFileTime time);
 // Seconds east of UTC in force at that moment.
 int64_t LocalOffsetSeconds(int64_t unixSeconds);
+// Empties the offsets that LocalOffsetSeconds keeps for all threads: for a process whose zone
+// changed (TZ set and tzset called) while it ran.
+void ForgetLocalOffsets();
 // The current local time.
 TDateTime NowDateTime(TPlatform& platform = TPlatform::Default());
 

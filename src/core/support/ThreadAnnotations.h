@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <shared_mutex>
 
 #if defined(__clang__)
 #define TARNFOX_THREAD_ANNOTATION(x) __attribute__((x))
@@ -22,6 +23,9 @@
 #define ACQUIRE(...) TARNFOX_THREAD_ANNOTATION(acquire_capability(__VA_ARGS__))
 #define RELEASE(...) TARNFOX_THREAD_ANNOTATION(release_capability(__VA_ARGS__))
 #define EXCLUDES(...) TARNFOX_THREAD_ANNOTATION(locks_excluded(__VA_ARGS__))
+#define REQUIRES_SHARED(...) TARNFOX_THREAD_ANNOTATION(requires_shared_capability(__VA_ARGS__))
+#define ACQUIRE_SHARED(...) TARNFOX_THREAD_ANNOTATION(acquire_shared_capability(__VA_ARGS__))
+#define RELEASE_SHARED(...) TARNFOX_THREAD_ANNOTATION(release_shared_capability(__VA_ARGS__))
 
 namespace tarnfox {
 
@@ -59,6 +63,43 @@ class SCOPED_CAPABILITY TMutexLock {
 
  private:
   std::unique_lock<std::mutex> Lock;
+};
+
+// A mutex that many readers may hold at once: for data that is read far more often than it is
+// changed, by threads that would otherwise queue for it on every read.
+class CAPABILITY("shared mutex") TSharedMutex {
+ public:
+  void lock() ACQUIRE() { Native.lock(); }
+  void unlock() RELEASE() { Native.unlock(); }
+  void lock_shared() ACQUIRE_SHARED() { Native.lock_shared(); }
+  void unlock_shared() RELEASE_SHARED() { Native.unlock_shared(); }
+
+ private:
+  std::shared_mutex Native;
+};
+
+class SCOPED_CAPABILITY TWriterLock {
+ public:
+  explicit TWriterLock(TSharedMutex& mutex) ACQUIRE(mutex) : Mutex(mutex) { Mutex.lock(); }
+  ~TWriterLock() RELEASE() { Mutex.unlock(); }
+  TWriterLock(const TWriterLock&) = delete;
+  TWriterLock& operator=(const TWriterLock&) = delete;
+
+ private:
+  TSharedMutex& Mutex;
+};
+
+class SCOPED_CAPABILITY TReaderLock {
+ public:
+  explicit TReaderLock(TSharedMutex& mutex) ACQUIRE_SHARED(mutex) : Mutex(mutex) {
+    Mutex.lock_shared();
+  }
+  ~TReaderLock() RELEASE() { Mutex.unlock_shared(); }
+  TReaderLock(const TReaderLock&) = delete;
+  TReaderLock& operator=(const TReaderLock&) = delete;
+
+ private:
+  TSharedMutex& Mutex;
 };
 
 }  // namespace tarnfox

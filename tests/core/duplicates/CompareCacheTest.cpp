@@ -192,5 +192,24 @@ TEST_F(TCacheFixture, LinesOutOfOrderAreSortedOnLoad) {
                 "\r\nAA|x|aa|x\r\nzz|x|zz|x\r\n");
 }
 
+TEST_F(TCacheFixture, ThousandsOfLinesReadAndAddedAreAllFound) {
+  // Enough lines that the table grows several times, both while the file is read and after.
+  const TFileTime t{kMoment, 0};
+  auto name = [](const char* side, int k) { return "/data/" + std::string(side) + std::to_string(k); };
+  std::string text = "\xEF\xBB\xBF";
+  for (int k = 0; k < 3000; ++k)
+    text += TCompareCache::CacheLine(name("x", k), t, name("y", k), t) + "\r\n";
+  WriteFileBytes(settings + "/compare_T_loose.ini", text);
+  TCompareCache cache(TPlatform::Default(), settings);
+  for (int k = 0; k < 3000; ++k) cache.AddCompareCacheLine(name("p", k), name("q", k), FC_IDENTICAL, t, t);
+  for (int k = 0; k < 3000; ++k) {
+    ASSERT_EQ(cache.CompareFilesFromCache(name("y", k), name("x", k), t, t), FC_LOOSE_COPY) << k;
+    ASSERT_EQ(cache.CompareFilesFromCache(name("p", k), name("q", k), t, t), FC_IDENTICAL) << k;
+    ASSERT_EQ(cache.CompareFilesFromCache(name("x", k), name("q", k), t, t), FC_CACHE_MISS) << k;
+  }
+  EXPECT_EQ(cache.LooseCount(), 3000);
+  EXPECT_EQ(cache.IdenticalCount(), 3000);
+}
+
 }  // namespace
 }  // namespace tarnfox

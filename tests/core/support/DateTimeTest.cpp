@@ -136,6 +136,7 @@ TEST(DateTimeFileTime, LocalOffsetsFollowTheZoneAcrossTransitions) {
   // A rule string needs no zone files: Central European time with summer time.
   setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
   tzset();
+  ForgetLocalOffsets();
   std::vector<int64_t> times;
   for (int64_t day : {1616889600, 1635638400})  // 2021-03-28 and 2021-10-31, UTC midnight
     for (int64_t t = day - 86400; t < day + 2 * 86400; t += 7 * 60) times.push_back(t);
@@ -158,6 +159,7 @@ TEST(DateTimeFileTime, LocalOffsetsFollowTheZoneAcrossTransitions) {
   else
     unsetenv("TZ");
   tzset();
+  ForgetLocalOffsets();
 }
 
 TEST(DateTimeFileTime, SecondDifferences) {
