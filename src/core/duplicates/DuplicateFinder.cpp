@@ -27,12 +27,6 @@ namespace {
 // grow the cache fourfold and the search's memory with it, while such files cost little to read.
 constexpr size_t kMostContentsRecordedApart = 20;
 
-// Two halves of a cache line in one order, whichever order the line has them in.
-std::pair<std::string_view, std::string_view> Unordered(std::string_view a, std::string_view b) {
-  if (b < a) std::swap(a, b);
-  return {a, b};
-}
-
 // Union-find over the candidates of one size; a set's root is its lowest index.
 struct TJoined {
   std::vector<int> Parent;
@@ -54,43 +48,71 @@ struct TJoined {
 
 }  // namespace
 
-// What the comparison cache knows, indexed once per search by the halves of its lines: sorted
-// lists of pairs of halves, whose text is copied once into a few large blocks. A cache of tens of
-// thousands of lines otherwise costs a string, a node and a hash of each half to index and as
-// many to free again, a good part of a search that the cache answers.
+// What the comparison cache knows, indexed once per search by the halves of its lines: lists
+// ordered by the halves' hashes, whose text is copied once into a few large blocks. Ordering
+// and searching compare numbers; a half's text is compared only where the hashes agree. The
+// halves of one tree share long folder names, and ordering them as text would compare those
+// over and over. A cache of tens of thousands of lines otherwise costs a good part of a search
+// that the cache answers.
 struct TDuplicateFinder::TCacheIndex {
-  using TPair = std::pair<std::string_view, std::string_view>;
-  std::vector<TPair> Identical;  // each line twice, both ways round, sorted
-  std::vector<TPair> Loose;      // each line once, as Unordered gives it, sorted
+  struct TEdge {  // a line of the identical list, from one half to the other
+    uint64_t Hash;  // of From
+    std::string_view From, To;
+    bool operator<(const TEdge& other) const { return Hash < other.Hash; }
+  };
+  struct TApart {  // a line of the loose list, its halves in the order of their hashes
+    uint64_t Low, High;
+    std::string_view First, Second;
+    bool operator<(const TApart& other) const {
+      return Low != other.Low ? Low < other.Low : High < other.High;
+    }
+  };
+  std::vector<TEdge> Identical;  // each line twice, both ways round
+  std::vector<TApart> Loose;     // each line once
+
+  static uint64_t HashOf(std::string_view part) { return std::hash<std::string_view>{}(part); }
 
   void Build(TCompareCache& cache) {
     cache.ForEachPair(FC_IDENTICAL, [&](std::string_view a, std::string_view b) {
       a = Keep(a);
       b = Keep(b);
-      Identical.emplace_back(a, b);
-      Identical.emplace_back(b, a);
+      Identical.push_back({HashOf(a), a, b});
+      Identical.push_back({HashOf(b), b, a});
     });
     cache.ForEachPair(FC_LOOSE_COPY, [&](std::string_view a, std::string_view b) {
-      Loose.push_back(Unordered(Keep(a), Keep(b)));
+      Loose.push_back(Apart(Keep(a), HashOf(a), Keep(b), HashOf(b)));
     });
     std::sort(Identical.begin(), Identical.end());
     std::sort(Loose.begin(), Loose.end());
   }
   bool Empty() const { return Identical.empty() && Loose.empty(); }
-  // Calls `onPartner` with every half recorded identical to `part`.
+  // Calls `onPartner` with every half recorded identical to `part`, whose hash is `hash`.
   template <class F>
-  void ForEachIdentical(std::string_view part, F onPartner) const {
-    auto at = std::lower_bound(Identical.begin(), Identical.end(), TPair(part, {}));
-    for (; at != Identical.end() && at->first == part; ++at) onPartner(at->second);
+  void ForEachIdentical(std::string_view part, uint64_t hash, F onPartner) const {
+    auto at = std::lower_bound(Identical.begin(), Identical.end(), TEdge{hash, {}, {}});
+    for (; at != Identical.end() && at->Hash == hash; ++at)
+      if (at->From == part) onPartner(at->To);
   }
-  bool KnownLoose(std::string_view a, std::string_view b) const {
-    return std::binary_search(Loose.begin(), Loose.end(), Unordered(a, b));
+  bool KnownLoose(std::string_view a, uint64_t hashA, std::string_view b, uint64_t hashB) const {
+    const TApart key = Apart(a, hashA, b, hashB);
+    for (auto at = std::lower_bound(Loose.begin(), Loose.end(), key);
+         at != Loose.end() && at->Low == key.Low && at->High == key.High; ++at)
+      if ((at->First == a && at->Second == b) || (at->First == b && at->Second == a)) return true;
+    return false;
   }
 
  private:
   std::vector<std::unique_ptr<char[]>> Blocks;
   char* Free = nullptr;  // the unused end of the last block
   size_t Left = 0;
+
+  static TApart Apart(std::string_view a, uint64_t hashA, std::string_view b, uint64_t hashB) {
+    if (hashB < hashA) {
+      std::swap(a, b);
+      std::swap(hashA, hashB);
+    }
+    return {hashA, hashB, a, b};
+  }
 
   std::string_view Keep(std::string_view text) {
     if (text.size() > Left) {
@@ -360,6 +382,10 @@ bool TDuplicateFinder::FindInBucket(size_t first, size_t end, const TCacheIndex&
     std::string Name;
     TFileState State;
     std::string Part;  // the cache's half line for this file and time
+    uint64_t PartHash = 0;
+  };
+  auto knownLoose = [](const TCacheIndex& index, const TCandidate& a, const TCandidate& b) {
+    return index.KnownLoose(a.Part, a.PartHash, b.Part, b.PartHash);
   };
   std::vector<TCandidate> candidates;
   for (size_t i = first; i < end; ++i) {
@@ -407,11 +433,12 @@ bool TDuplicateFinder::FindInBucket(size_t first, size_t end, const TCacheIndex&
     for (size_t c = 0; c < count; ++c) {
       TCandidate& cand = candidates[c];
       cand.Part = TCompareCache::CachePart(cand.Name, cand.State.LastWriteTime);
+      cand.PartHash = TCacheIndex::HashOf(cand.Part);
       byPart.emplace(cand.Part, static_cast<int>(c));
     }
     if (!index.Identical.empty()) {
       for (size_t c = 0; c < count; ++c) {
-        index.ForEachIdentical(candidates[c].Part, [&](std::string_view partner) {
+        index.ForEachIdentical(candidates[c].Part, candidates[c].PartHash, [&](std::string_view partner) {
           if (const auto p = byPart.find(partner); p != byPart.end())
             joined.Join(static_cast<int>(c), p->second);
         });
@@ -428,8 +455,8 @@ bool TDuplicateFinder::FindInBucket(size_t first, size_t end, const TCacheIndex&
     cacheAnswers = true;
     for (size_t a = 0; a < roots.size() && cacheAnswers; ++a)
       for (size_t b = a + 1; b < roots.size() && cacheAnswers; ++b)
-        cacheAnswers = index.KnownLoose(candidates[static_cast<size_t>(roots[a])].Part,
-                                        candidates[static_cast<size_t>(roots[b])].Part);
+        cacheAnswers = knownLoose(index, candidates[static_cast<size_t>(roots[a])],
+                                  candidates[static_cast<size_t>(roots[b])]);
   }
 
   // Sets of roots with equal contents; a root that could not be read leaves its set.
@@ -472,8 +499,10 @@ bool TDuplicateFinder::FindInBucket(size_t first, size_t end, const TCacheIndex&
       // many lines it is in.
       auto part = [&](int c) -> const std::string& {
         TCandidate& cand = candidates[static_cast<size_t>(c)];
-        if (cand.Part.empty())
+        if (cand.Part.empty()) {
           cand.Part = TCompareCache::CachePart(cand.Name, cand.State.LastWriteTime);
+          cand.PartHash = TCacheIndex::HashOf(cand.Part);
+        }
         return cand.Part;
       };
       auto line = [&](int first, int second) {
@@ -489,9 +518,8 @@ bool TDuplicateFinder::FindInBucket(size_t first, size_t end, const TCacheIndex&
       if (contents.size() <= kMostContentsRecordedApart)
         for (size_t a = 0; a < contents.size(); ++a)
           for (size_t b = a + 1; b < contents.size(); ++b)
-            if (!cacheKnowsSome ||
-                !index.KnownLoose(candidates[static_cast<size_t>(contents[a])].Part,
-                                  candidates[static_cast<size_t>(contents[b])].Part))
+            if (!cacheKnowsSome || !knownLoose(index, candidates[static_cast<size_t>(contents[a])],
+                                               candidates[static_cast<size_t>(contents[b])]))
               apart.push_back(line(contents[b], contents[a]));
       Cache->AddCacheLines(FC_IDENTICAL, std::move(same));
       Cache->AddCacheLines(FC_LOOSE_COPY, std::move(apart));
