@@ -13,8 +13,17 @@
 namespace tarnfox {
 
 std::string TFileEntryDuplicates::FullFileName() const {
-  if (Path.empty() || Path.back() == '/') return Path + FileName;
-  return Path + "/" + FileName;
+  std::string name;
+  AssignFullFileName(name);
+  return name;
+}
+
+void TFileEntryDuplicates::AssignFullFileName(std::string& out) const {
+  out.clear();
+  out.reserve(Path.size() + 1 + FileName.size());
+  out.append(Path);
+  if (!Path.empty() && Path.back() != '/') out.push_back('/');
+  out.append(FileName);
 }
 
 int DuplicateFilesLV_SortBySize(const TFileEntryDuplicates* a, const TFileEntryDuplicates* b) {

@@ -42,6 +42,8 @@ class TFileEntryDuplicates {
 
   // Path joined with FileName, a "/" put between them when Path does not end with one.
   std::string FullFileName() const;
+  // The same into `out`, replacing what it held (and keeping its memory).
+  void AssignFullFileName(std::string& out) const;
 };
 
 // The entries themselves, side by side: a million of them cost no million allocations. A

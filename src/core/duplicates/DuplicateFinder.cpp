@@ -27,6 +27,21 @@ namespace {
 // grow the cache fourfold and the search's memory with it, while such files cost little to read.
 constexpr size_t kMostContentsRecordedApart = 20;
 
+// A stable sort of `items`; with `twoThreads`, a long list is sorted in halves on two threads
+// and merged, which keeps the order a stable sort of the whole gives.
+template <class T, class TLess>
+void SortOnTwoThreads(std::vector<T>& items, TLess less, bool twoThreads) {
+  if (!twoThreads || items.size() < 65536) {
+    std::stable_sort(items.begin(), items.end(), less);
+    return;
+  }
+  const auto middle = items.begin() + static_cast<ptrdiff_t>(items.size() / 2);
+  std::thread firstHalf([&] { std::stable_sort(items.begin(), middle, less); });
+  std::stable_sort(middle, items.end(), less);
+  firstHalf.join();
+  std::inplace_merge(items.begin(), middle, items.end(), less);
+}
+
 // Union-find over the candidates of one size; a set's root is its lowest index.
 struct TJoined {
   std::vector<int> Parent;
@@ -147,17 +162,28 @@ void TDuplicateFinder::SortBySize() {
   // DuplicateFilesLV_SortBySize's order, with each folder compared once: the folders are
   // ranked first (a million files lie in far fewer folders), so that sorting the files
   // compares numbers where it would compare paths component by component.
-  std::unordered_map<std::string_view, size_t> folderIndex;
+  // Entries come folder by folder, so an entry's folder is mostly the one before it.
+  std::unordered_map<std::string_view, uint32_t> folderIndex;
   std::vector<std::string_view> folders;
-  for (const TFileEntryDuplicates* e : duplicateFilesLVItems)
-    if (folderIndex.emplace(e->Path, folders.size()).second) folders.push_back(e->Path);
+  std::vector<uint32_t> folderOf(duplicateFilesLVItems.size());
+  for (size_t i = 0; i < duplicateFilesLVItems.size(); ++i) {
+    const std::string_view path = duplicateFilesLVItems[i]->Path;
+    if (i > 0 && path == folders[folderOf[i - 1]]) {
+      folderOf[i] = folderOf[i - 1];
+      continue;
+    }
+    const auto [at, added] = folderIndex.emplace(path, static_cast<uint32_t>(folders.size()));
+    if (added) folders.push_back(path);
+    folderOf[i] = at->second;
+  }
   std::vector<size_t> order(folders.size());
   std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+  auto folderLess = [&](size_t a, size_t b) {
     if (int c = CompareDirectories101_with_CompareText(folders[a], folders[b]); c != 0)
       return c < 0;
     return CompareNamesCIThenBytes(folders[a], folders[b]) < 0;
-  });
+  };
+  SortOnTwoThreads(order, folderLess, Workers > 1);
   // Per folder: its rank among folders that differ ignoring case, and among all.
   std::vector<std::pair<int, int>> rank(folders.size());
   int caseless = 0;
@@ -175,9 +201,11 @@ void TDuplicateFinder::SortBySize() {
   };
   std::vector<TKeyed> keyed;
   keyed.reserve(duplicateFilesLVItems.size());
-  for (TFileEntryDuplicates* e : duplicateFilesLVItems)
-    keyed.push_back({e, e->Size, rank[folderIndex.find(e->Path)->second]});
-  std::stable_sort(keyed.begin(), keyed.end(), [](const TKeyed& x, const TKeyed& y) {
+  for (size_t i = 0; i < duplicateFilesLVItems.size(); ++i) {
+    TFileEntryDuplicates* e = duplicateFilesLVItems[i];
+    keyed.push_back({e, e->Size, rank[folderOf[i]]});
+  }
+  auto less = [](const TKeyed& x, const TKeyed& y) {
     if (x.Size != y.Size) return x.Size > y.Size;
     if (x.Folder.first != y.Folder.first) return x.Folder.first < y.Folder.first;
     const TFileEntryDuplicates& a = *x.Entry;
@@ -185,7 +213,8 @@ void TDuplicateFinder::SortBySize() {
     if (int c = CompareStringCI_101(a.FileName, b.FileName); c != 0) return c < 0;
     if (x.Folder.second != y.Folder.second) return x.Folder.second < y.Folder.second;
     return CompareNamesCIThenBytes(a.FileName, b.FileName) < 0;
-  });
+  };
+  SortOnTwoThreads(keyed, less, Workers > 1);
   for (size_t i = 0; i < keyed.size(); ++i) duplicateFilesLVItems[i] = keyed[i].Entry;
 }
 
@@ -388,9 +417,25 @@ bool TDuplicateFinder::FindInBucket(size_t first, size_t end, const TCacheIndex&
     return index.KnownLoose(a.Part, a.PartHash, b.Part, b.PartHash);
   };
   std::vector<TCandidate> candidates;
+  candidates.reserve(end - first);
+  // The names' memory is kept from one size to the next on this thread: a search names a
+  // million files, and making and freeing a string for each is a good part of its work.
+  thread_local std::vector<std::string> spareNames;
+  struct TNamesBack {
+    std::vector<TCandidate>& From;
+    ~TNamesBack() {
+      for (TCandidate& c : From)
+        if (c.Name.capacity() > 15) spareNames.push_back(std::move(c.Name));
+    }
+  } namesBack{candidates};
   for (size_t i = first; i < end; ++i) {
     const TFileEntryDuplicates& e = *duplicateFilesLVItems[i];
-    TCandidate c{i, e.FullFileName(), {}, {}};
+    TCandidate c{i, {}, {}, {}};
+    if (!spareNames.empty()) {
+      c.Name = std::move(spareNames.back());
+      spareNames.pop_back();
+    }
+    e.AssignFullFileName(c.Name);
     if (useListing && e.ListedIdentity.Inode != 0) {
       // A link listed as itself no longer matches once opened, and so is never grouped.
       c.State = {e.ListedIdentity, true, false, e.Size, e.ListedTime};
@@ -535,17 +580,28 @@ bool TDuplicateFinder::FindInBucket(size_t first, size_t end, const TCacheIndex&
   for (size_t k = 0; k < rootClasses.size(); ++k)
     for (const int r : rootClasses[k]) classOfRoot[static_cast<size_t>(r)] = static_cast<int>(k);
   std::vector<std::vector<int>> groups(rootClasses.size());
-  std::unordered_map<int, std::vector<int>> alone;  // root -> its cache set, outside a class
+  // A cache set outside every class is a group of its own when two or more of its members were
+  // readable. Most files of a size are alone in their set: they are counted, not listed.
+  auto outsideClasses = [&](int r) {
+    return classOfRoot[static_cast<size_t>(r)] < 0 || unreadable[static_cast<size_t>(r)];
+  };
+  std::vector<int> aloneCount(count, 0), groupOfRoot(count, -1);
+  for (size_t c = 0; c < count; ++c)
+    if (const int r = joined.Root(static_cast<int>(c)); !unreadable[c] && outsideClasses(r))
+      ++aloneCount[static_cast<size_t>(r)];
   for (size_t c = 0; c < count; ++c) {
-    const int r = joined.Root(static_cast<int>(c));
     if (unreadable[c]) continue;  // its set stands without it
-    if (classOfRoot[static_cast<size_t>(r)] >= 0 && !unreadable[static_cast<size_t>(r)]) {
-      groups[static_cast<size_t>(classOfRoot[static_cast<size_t>(r)])].push_back(static_cast<int>(c));
-    } else {
-      alone[r].push_back(static_cast<int>(c));
+    const auto r = static_cast<size_t>(joined.Root(static_cast<int>(c)));
+    if (!outsideClasses(static_cast<int>(r))) {
+      groups[static_cast<size_t>(classOfRoot[r])].push_back(static_cast<int>(c));
+    } else if (aloneCount[r] >= 2) {
+      if (groupOfRoot[r] < 0) {
+        groupOfRoot[r] = static_cast<int>(groups.size());
+        groups.emplace_back();
+      }
+      groups[static_cast<size_t>(groupOfRoot[r])].push_back(static_cast<int>(c));
     }
   }
-  for (auto& [root, members] : alone) groups.push_back(std::move(members));
   std::erase_if(groups, [](const std::vector<int>& g) { return g.size() < 2; });
   for (std::vector<int>& g : groups) std::sort(g.begin(), g.end());
   std::sort(groups.begin(), groups.end());

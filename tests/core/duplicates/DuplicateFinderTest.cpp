@@ -509,22 +509,29 @@ TEST(DuplicateSessions, SortSizesAndUnits) {
 
   // The finder's sort, which ranks the folders first, keeps exactly this order, also for
   // folders and names that differ only in case.
-  TScanControl control;
-  TRecordingUserInterface quiet;
-  TDuplicateFinder finder(TPlatform::Default(), control, quiet, nullptr);
+  // A long list, whose entries come in runs of one folder as a listing gives them, is sorted
+  // in halves on two threads.
   const char* folders[] = {"/a/", "/A/", "/a/c/", "/a b/", "/Ab/", "/ab/", "/b/"};
   const char* names[] = {"x", "X", "y", "é", "É"};
-  std::mt19937 random(3);
-  for (int i = 0; i < 300; ++i)
-    finder.DuplicateFiles.push_back(Entry(names[random() % 5], folders[random() % 7],
-                                          static_cast<int64_t>(random() % 3), 0, 0));
-  for (TFileEntryDuplicates& e : finder.DuplicateFiles) finder.duplicateFilesLVItems.push_back(&e);
-  std::vector<TFileEntryDuplicates*> expected = finder.duplicateFilesLVItems;
-  std::stable_sort(expected.begin(), expected.end(), [](auto* x, auto* y) {
-    return DuplicateFilesLV_SortBySize(x, y) < 0;
-  });
-  finder.SortBySize();
-  EXPECT_EQ(finder.duplicateFilesLVItems, expected);
+  for (const auto& [count, workers] : {std::pair{300, 1}, std::pair{70000, 2}}) {
+    TScanControl control;
+    TRecordingUserInterface quiet;
+    TDuplicateFinder finder(TPlatform::Default(), control, quiet, nullptr);
+    finder.Workers = workers;
+    std::mt19937 random(3);
+    for (int i = 0; i < count; ++i) {
+      const char* folder = folders[workers > 1 ? (i / 9 + random() % 2) % 7 : random() % 7];
+      finder.DuplicateFiles.push_back(
+          Entry(names[random() % 5], folder, static_cast<int64_t>(random() % 3), 0, 0));
+    }
+    for (TFileEntryDuplicates& e : finder.DuplicateFiles) finder.duplicateFilesLVItems.push_back(&e);
+    std::vector<TFileEntryDuplicates*> expected = finder.duplicateFilesLVItems;
+    std::stable_sort(expected.begin(), expected.end(), [](auto* x, auto* y) {
+      return DuplicateFilesLV_SortBySize(x, y) < 0;
+    });
+    finder.SortBySize();
+    EXPECT_EQ(finder.duplicateFilesLVItems, expected) << count;
+  }
 
   TRecordingUserInterface ui;
   EXPECT_EQ(DecodeSize("KB", 3, ui), 3072);
