@@ -84,7 +84,14 @@ unsigned char* TContentClasses::Scratch(size_t size) {
 TStatus TContentClasses::Open(int index, std::unique_ptr<TSequentialFile>* file) {
   const TFile& f = (*Files)[static_cast<size_t>(index)];
   TFileState opened;
-  if (TStatus s = Platform.OpenForSequentialRead(f.Path, file, &opened); !s.ok()) return s;
+  const std::string_view path = f.Path;
+  const size_t nameAt = path.rfind('/') + 1;  // 0 without a folder
+  std::string_view rest;
+  const TOpenFolder* held = Shortcuts ? Shortcuts->Below(path.substr(0, nameAt), &rest) : nullptr;
+  const TStatus s =
+      held ? Platform.OpenForSequentialReadIn(*held, path.substr(nameAt - rest.size()), file, &opened)
+           : Platform.OpenForSequentialRead(f.Path, file, &opened);
+  if (!s.ok()) return s;
   if (!SameState(opened, f.Expected)) {
     file->reset();
     return TStatus::Error(f.Path + " changed since it was listed");

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/duplicates/FolderShortcuts.h"
 #include "core/model/ScanControl.h"
 #include "core/platform/Platform.h"
 
@@ -47,6 +48,8 @@ class TContentClasses {
   int ReadCount() const { return Read; }
 
   int MaxOpenFiles;                        // from the platform's descriptor limit
+  // Folders held open to open the files through (null: each by its whole path).
+  const TFolderShortcuts* Shortcuts = nullptr;
   size_t MemoryBudget = size_t{64} << 20;  // for all blocks held at once
   int64_t BytesRead = 0;                   // over every Classify
   // After every block (or round of pieces), with BytesRead.

@@ -329,6 +329,14 @@ struct TDuplicateFinder::TSizeGroups {
   bool Finished = false;  // not cancelled
 };
 
+std::vector<std::string_view> TDuplicateFinder::FoldersOfFiles() const {
+  // The entries lie folder by folder: each run of one folder gives it once.
+  std::vector<std::string_view> folders;
+  for (const TFileEntryDuplicates& e : DuplicateFiles)
+    if (folders.empty() || folders.back() != e.Path) folders.push_back(e.Path);
+  return folders;
+}
+
 bool TDuplicateFinder::FindInSizes(const TCacheIndex& index, bool useListing) {
   const size_t n = duplicateFilesLVItems.size();
   std::vector<size_t> starts;  // of each size's run of entries, then n
@@ -338,20 +346,24 @@ bool TDuplicateFinder::FindInSizes(const TCacheIndex& index, bool useListing) {
   starts.push_back(n);
   const size_t sizes = starts.size() - 1;
 
+  // A quarter of the descriptors (when there are enough) holds folders open for the openings.
+  const TFolderShortcuts shortcuts(Platform, FoldersOfFiles(),
+                                   Classes.MaxOpenFiles >= 4 * kLeastDescriptorsPerWorker
+                                       ? std::min(kMostFoldersHeld, Classes.MaxOpenFiles / 2)
+                                       : 0);
+  const int descriptors = Classes.MaxOpenFiles - static_cast<int>(shortcuts.HeldCount());
   // Every worker reads with its own classifier, within its share of the descriptors and of the
   // memory; a budget too small to share is not shared.
   const int workers =
-      std::clamp(Workers, 1, std::max(1, Classes.MaxOpenFiles / kLeastDescriptorsPerWorker));
+      std::clamp(Workers, 1, std::max(1, descriptors / kLeastDescriptorsPerWorker));
   std::vector<std::unique_ptr<TContentClasses>> own;
-  std::vector<TContentClasses*> classifiers{&Classes};
-  if (workers > 1) {
-    classifiers.clear();
-    for (int w = 0; w < workers; ++w) {
-      own.push_back(std::make_unique<TContentClasses>(Platform, Control));
-      own.back()->MaxOpenFiles = Classes.MaxOpenFiles / workers;
-      own.back()->MemoryBudget = Classes.MemoryBudget / static_cast<size_t>(workers);
-      classifiers.push_back(own.back().get());
-    }
+  std::vector<TContentClasses*> classifiers;
+  for (int w = 0; w < workers; ++w) {
+    own.push_back(std::make_unique<TContentClasses>(Platform, Control));
+    own.back()->MaxOpenFiles = descriptors / workers;
+    own.back()->MemoryBudget = Classes.MemoryBudget / static_cast<size_t>(workers);
+    own.back()->Shortcuts = &shortcuts;
+    classifiers.push_back(own.back().get());
   }
   for (TContentClasses* classes : classifiers) {
     classes->OnProgress = [this, last = classes->BytesRead](int64_t bytes) mutable {
@@ -396,8 +408,7 @@ bool TDuplicateFinder::FindInSizes(const TCacheIndex& index, bool useListing) {
   work(*classifiers[0]);
   for (std::thread& thread : threads) thread.join();
   for (TContentClasses* classes : classifiers) classes->OnProgress = nullptr;
-  if (workers > 1)
-    for (const auto& classes : own) Classes.BytesRead += classes->BytesRead;
+  for (const auto& classes : own) Classes.BytesRead += classes->BytesRead;
   return placed == sizes;
 }
 

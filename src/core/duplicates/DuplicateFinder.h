@@ -126,6 +126,10 @@ class TDuplicateFinder {
   };
   // A worker needs this many descriptors at least; a smaller budget keeps one worker.
   static constexpr int kLeastDescriptorsPerWorker = 16;
+  // The most folders a search holds open to open its files through (TFolderShortcuts).
+  static constexpr int kMostFoldersHeld = 8192;
+  // The folders of the entries, each at least once.
+  std::vector<std::string_view> FoldersOfFiles() const;
 
   // Runs FindInBucket on every size, on the workers; false when cancelled (the sizes before the
   // one cancelled have their groups in the rows).
