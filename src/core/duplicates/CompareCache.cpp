@@ -361,9 +361,20 @@ TStatus TCompareCache::SaveList(TList& list) {
   if (list.Unreadable)
     return TStatus::Error("The comparison cache " + list.Path +
                           " could not be read, so it is not replaced");
+  // Written a piece at a time: the whole text of a cache of a million lines would add tens of
+  // megabytes to the program's memory at its end.
+  std::unique_ptr<TWritableFile> file;
+  if (TStatus s = Platform.OpenForReplace(list.Path, &file); !s.ok()) return s;
+  constexpr size_t kPiece = size_t{1} << 20;
   std::string text(kBom);
-  for (const std::string_view line : list.Sorted()) text.append(line).append("\r\n");
-  TStatus s = ReplaceWholeFile(Platform, list.Path, text);
+  for (const std::string_view line : list.Sorted()) {
+    text.append(line).append("\r\n");
+    if (text.size() < kPiece) continue;
+    if (TStatus s = file->Write(text.data(), text.size()); !s.ok()) return s;
+    text.clear();
+  }
+  if (TStatus s = file->Write(text.data(), text.size()); !s.ok()) return s;
+  TStatus s = file->Close();
   if (s.ok()) list.Changed = false;
   return s;
 }

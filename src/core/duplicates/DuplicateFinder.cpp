@@ -212,10 +212,28 @@ void TDuplicateFinder::SortBySize() {
     const TFileEntryDuplicates& b = *y.Entry;
     if (int c = CompareStringCI_101(a.FileName, b.FileName); c != 0) return c < 0;
     if (x.Folder.second != y.Folder.second) return x.Folder.second < y.Folder.second;
-    return CompareNamesCIThenBytes(a.FileName, b.FileName) < 0;
+    if (int c = CompareNamesCIThenBytes(a.FileName, b.FileName); c != 0) return c < 0;
+    // A file collected twice (its folder given twice): the order it was collected in, as a
+    // stable sort would keep it.
+    return x.Entry < y.Entry;
   };
-  SortOnTwoThreads(keyed, less, Workers > 1);
-  for (size_t i = 0; i < keyed.size(); ++i) duplicateFilesLVItems[i] = keyed[i].Entry;
+  // The order is total, so an unstable sort gives the stable order without a stable sort's
+  // buffers (a million entries are a large part of a search's memory). A long list is sorted in
+  // halves on two threads and merged straight into the rows.
+  if (Workers < 2 || keyed.size() < 65536) {
+    std::sort(keyed.begin(), keyed.end(), less);
+    for (size_t i = 0; i < keyed.size(); ++i) duplicateFilesLVItems[i] = keyed[i].Entry;
+    return;
+  }
+  const auto middle = keyed.begin() + static_cast<ptrdiff_t>(keyed.size() / 2);
+  std::thread firstHalf([&] { std::sort(keyed.begin(), middle, less); });
+  std::sort(middle, keyed.end(), less);
+  firstHalf.join();
+  auto a = keyed.begin(), b = middle;
+  for (TFileEntryDuplicates*& row : duplicateFilesLVItems) {
+    const bool fromB = a == middle || (b != keyed.end() && less(*b, *a));
+    row = (fromB ? b++ : a++)->Entry;
+  }
 }
 
 bool TDuplicateFinder::CollectFiles(const TDuplicateCollectOptions& options) {
