@@ -1,9 +1,7 @@
 #include <malloc.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/CommandLine.h"
@@ -11,6 +9,7 @@
 #include "app/DuplicatesRun.h"
 #include "app/SnapshotInfo.h"
 #include "app/UnattendedRun.h"
+#include "core/duplicates/FileCompare.h"
 #include "core/fileops/ShellIntegration.h"
 #include "core/model/Folders.h"
 #include "core/snapshot/SnapshotFiles.h"
@@ -124,7 +123,7 @@ int main(int argc, char** argv) {
     options.Left = Absolute(platform, options.Left);
     options.Right = Absolute(platform, options.Right);
     options.SettingsFolder = tarnfox::DetermineAppSettingsPath(platform, false);
-    options.Workers = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    options.Workers = tarnfox::ContentWorkerCount();
     options.ProcessEndsAfter = true;
     return tarnfox::RunCompareFolders(platform, options, stdout, stderr);
   }
@@ -140,7 +139,7 @@ int main(int argc, char** argv) {
     for (std::string& folder : options.Folders) folder = Absolute(platform, folder);
     options.SettingsFolder = tarnfox::DetermineAppSettingsPath(platform, false);
     options.ShowProgress = platform.StandardErrorIsTerminal();
-    options.Workers = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    options.Workers = tarnfox::ContentWorkerCount();
     options.ProcessEndsAfter = true;
     return tarnfox::RunFindDuplicates(platform, options, stdout, stderr);
   }

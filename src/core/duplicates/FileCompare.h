@@ -4,11 +4,13 @@
 // the duplicate finder, which runs TThreadCompareFile once per candidate pair.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "core/model/ScanControl.h"
 #include "core/platform/Platform.h"
@@ -63,6 +65,12 @@ struct TComparedStates {
 //
 // Threads: one comparison at a time, on any one thread at a time. Pause and cancel are read
 // from the control between blocks.
+// How many threads compare or read file contents at once: one per processor, up to four (more
+// only queue at the disks and multiply the memory held for blocks).
+inline int ContentWorkerCount() {
+  return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+}
+
 class TContentComparer {
  public:
   TContentComparer(TPlatform& platform, TScanControl& control);

@@ -25,6 +25,7 @@
 #include <algorithm>
 
 #include "core/compare/DirectoryCompareRows.h"
+#include "core/duplicates/FileCompare.h"
 #include "core/fileops/DeletedFilesLog.h"
 #include "core/fileops/Deletion.h"
 #include "core/model/Core.h"
@@ -364,6 +365,7 @@ void TFormCompareDirectories::bCompareFoldersClick() {
   core.Control.SetThreadStatusB("");
   TContentComparer comparer(core.Platform, core.Control);
   TThreadCompareX worker(core.Platform, core.Control, comparer, &core.CompareCache);
+  worker.Workers = ContentWorkerCount();
   worker.Init(std::move(toCompare), scannedDirectoryLEFT, scannedDirectoryRIGHT);
   job.Run([&worker] { worker.Execute(); }, [&] {
     if (job.Window()) Host.SetStatus2(job.Window(), Q(core.Control.GetThreadStatusB()));

@@ -27,6 +27,7 @@
 #include <algorithm>
 
 #include "core/duplicates/DuplicateCleanup.h"
+#include "core/duplicates/FileCompare.h"
 #include "core/duplicates/DuplicateLists.h"
 #include "core/model/Core.h"
 #include "core/model/JobRunner.h"
@@ -69,6 +70,7 @@ TFormDuplicates::TFormDuplicates(IViewHost& host, QWidget* parent)
   DuplicateFinder = std::make_unique<TDuplicateFinder>(core.Platform, core.Control, core.UI,
                                                        CompareCache);
   DuplicateFinder->SettingsFolder = core.AppSettingsPath;
+  DuplicateFinder->Workers = ContentWorkerCount();
   Model = new TDuplicatesModel(core.Platform, *DuplicateFinder, this);
 
   auto* layout = new QVBoxLayout(this);
