@@ -64,11 +64,12 @@ class SequentialFile final : public TSequentialFile {
   const std::string Path;
 };
 
-// Opens `name` relative to the folder `dir` (AT_FDCWD: a path), as OpenForSequentialRead does.
-TStatus OpenSequential(int dir, const char* name, const std::string& path,
+// Opens the end of `path` from `nameAt` on relative to the folder `dir` (AT_FDCWD: all of it, a
+// path), as OpenForSequentialRead does. The open file keeps `path` for its messages.
+TStatus OpenSequential(int dir, std::string path, size_t nameAt,
                        std::unique_ptr<TSequentialFile>* file, TFileState* state) {
   // O_NONBLOCK: opening a pipe for reading would otherwise wait for a writer, for ever.
-  const int fd = ::openat(dir, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  const int fd = ::openat(dir, path.c_str() + nameAt, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return TStatus::FromErrno(errno, "open", path);
   struct stat st;
   if (::fstat(fd, &st) != 0) {
@@ -86,7 +87,7 @@ TStatus OpenSequential(int dir, const char* name, const std::string& path,
   // read-ahead the system does anyway.
   if (st.st_size > kSequentialHintFrom) (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   FillState(st, state);
-  *file = std::make_unique<SequentialFile>(fd, path);
+  *file = std::make_unique<SequentialFile>(fd, std::move(path));
   return TStatus::Ok();
 }
 
@@ -95,7 +96,7 @@ TStatus OpenSequential(int dir, const char* name, const std::string& path,
 TStatus TPlatform::OpenForSequentialRead(const std::string& path,
                                          std::unique_ptr<TSequentialFile>* file,
                                          TFileState* state) {
-  return OpenSequential(AT_FDCWD, path.c_str(), path, file, state);
+  return OpenSequential(AT_FDCWD, path, 0, file, state);
 }
 
 TStatus TPlatform::OpenForSequentialReadIn(const TOpenFolder& folder, std::string_view name,
@@ -106,7 +107,8 @@ TStatus TPlatform::OpenForSequentialReadIn(const TOpenFolder& folder, std::strin
   path.append(name);
   const int fd = FolderDescriptor(folder);
   if (fd < 0 || name.empty()) return OpenForSequentialRead(path, file, state);
-  return OpenSequential(fd, path.c_str() + (path.size() - name.size()), path, file, state);
+  const size_t nameAt = path.size() - name.size();
+  return OpenSequential(fd, std::move(path), nameAt, file, state);
 }
 
 TStatus TSequentialFile::SeekTo(int64_t offset) {
