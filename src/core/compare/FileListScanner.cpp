@@ -1,5 +1,6 @@
 #include "core/compare/FileListScanner.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -61,6 +62,10 @@ void TScan::CompilePatterns() {
   };
   compile(includeAr, &includeMasksAr);
   compile(excludeAr, &excludeMasksAr);
+  // "*" among the masks to include keeps every name: no name need be lower-cased and matched.
+  if (std::any_of(includeMasksAr.begin(), includeMasksAr.end(),
+                  [](const TWildcardMask& mask) { return mask.Text() == "*"; }))
+    includeMasksAr.clear();
 }
 
 void TScan::PrepareFolders() {
