@@ -364,7 +364,7 @@ bool TDuplicateFinder::FindInSizes(const TCacheIndex& index, bool useListing) {
   starts.push_back(n);
   const size_t sizes = starts.size() - 1;
 
-  // A quarter of the descriptors (when there are enough) holds folders open for the openings.
+  // Half of the descriptors (when there are enough) hold folders open for the openings.
   const TFolderShortcuts shortcuts(Platform, FoldersOfFiles(),
                                    Classes.MaxOpenFiles >= 4 * kLeastDescriptorsPerWorker
                                        ? std::min(kMostFoldersHeld, Classes.MaxOpenFiles / 2)
