@@ -448,13 +448,16 @@ bool TDuplicateFinder::FindInBucket(size_t first, size_t end, const TCacheIndex&
   std::vector<TCandidate> candidates;
   candidates.reserve(end - first);
   // The names' memory is kept from one size to the next on this thread: a search names a
-  // million files, and making and freeing a string for each is a good part of its work.
+  // million files, and making and freeing a string for each is a good part of its work. A
+  // thread keeps at most kMostSpareNames of them, however many files the largest size has.
+  constexpr size_t kMostSpareNames = 16384;
   thread_local std::vector<std::string> spareNames;
   struct TNamesBack {
     std::vector<TCandidate>& From;
     ~TNamesBack() {
       for (TCandidate& c : From)
-        if (c.Name.capacity() > 15) spareNames.push_back(std::move(c.Name));
+        if (c.Name.capacity() > 15 && spareNames.size() < kMostSpareNames)
+          spareNames.push_back(std::move(c.Name));
     }
   } namesBack{candidates};
   for (size_t i = first; i < end; ++i) {
