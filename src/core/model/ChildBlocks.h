@@ -26,6 +26,9 @@ class TChildBlocks {
            ref;
   }
   static uint32_t CountOf(const uint32_t* block) { return block ? block[0] : 0; }
+  // A block's indices, and the end of them; null for an empty list.
+  static uint32_t* IndicesOf(uint32_t* block) { return block ? block + 2 : nullptr; }
+  static uint32_t* EndOf(uint32_t* block) { return block ? block + 2 + block[0] : nullptr; }
 
   // The list operations, on the reference held by the list's owner.
   void Append(uint32_t* ref, uint32_t index);

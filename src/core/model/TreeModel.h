@@ -329,28 +329,20 @@ inline uint32_t* TEntryChildren::Block() const {
   return Owner()->IsFileLike() ? nullptr : TChildBlocks::BlockOf(this, BlockRef);
 }
 
-inline uint32_t TEntryChildren::Count() const {
-  const uint32_t* block = Block();
-  return block ? block[0] : 0;
-}
+inline uint32_t TEntryChildren::Count() const { return TChildBlocks::CountOf(Block()); }
 
-inline uint32_t* TEntryChildren::Indices() const {
-  uint32_t* block = Block();
-  return block ? block + 2 : nullptr;
-}
+inline uint32_t* TEntryChildren::Indices() const { return TChildBlocks::IndicesOf(Block()); }
 
 inline TDiskTreeMapEntry* TEntryChildren::operator[](uint32_t i) const {
-  return TTreeMapEntries::EntryIn(TEntryCage::BaseOf(this), Block()[2 + i]);
+  return TTreeMapEntries::EntryIn(TEntryCage::BaseOf(this), Indices()[i]);
 }
 
 inline TEntryChildren::iterator TEntryChildren::begin() const {
-  const uint32_t* block = Block();
-  return iterator(TEntryCage::BaseOf(this), block ? block + 2 : nullptr);
+  return iterator(TEntryCage::BaseOf(this), Indices());
 }
 
 inline TEntryChildren::iterator TEntryChildren::end() const {
-  const uint32_t* block = Block();
-  return iterator(TEntryCage::BaseOf(this), block ? block + 2 + block[0] : nullptr);
+  return iterator(TEntryCage::BaseOf(this), TChildBlocks::EndOf(Block()));
 }
 
 
@@ -402,10 +394,7 @@ class TRecordChildren {
   void ShrinkToFit();
   // The indices themselves, for sorting in place (TDirectoryEntries::RecordOf reads one).
   // Null when the list is empty.
-  uint32_t* Indices() const {
-    uint32_t* block = Block();
-    return block ? block + 2 : nullptr;
-  }
+  uint32_t* Indices() const { return TChildBlocks::IndicesOf(Block()); }
 
  private:
   uint32_t* Block() const { return TChildBlocks::BlockOf(this, BlockRef); }
@@ -523,17 +512,15 @@ inline uint32_t TRecordPlace::IndexOf(const char* cageBase, const TDirectoryEntr
 }
 
 inline TDirectoryEntry* TRecordChildren::operator[](uint32_t i) const {
-  return TDirectoryEntries::RecordIn(TEntryCage::BaseOf(this), Block()[2 + i]);
+  return TDirectoryEntries::RecordIn(TEntryCage::BaseOf(this), Indices()[i]);
 }
 
 inline TRecordChildren::iterator TRecordChildren::begin() const {
-  const uint32_t* block = Block();
-  return iterator(TEntryCage::BaseOf(this), block ? block + 2 : nullptr);
+  return iterator(TEntryCage::BaseOf(this), Indices());
 }
 
 inline TRecordChildren::iterator TRecordChildren::end() const {
-  const uint32_t* block = Block();
-  return iterator(TEntryCage::BaseOf(this), block ? block + 2 + block[0] : nullptr);
+  return iterator(TEntryCage::BaseOf(this), TChildBlocks::EndOf(Block()));
 }
 
 inline int32_t TDirectoryEntry::Idx() const {
