@@ -27,21 +27,6 @@ namespace {
 // grow the cache fourfold and the search's memory with it, while such files cost little to read.
 constexpr size_t kMostContentsRecordedApart = 20;
 
-// A stable sort of `items`; with `twoThreads`, a long list is sorted in halves on two threads
-// and merged, which keeps the order a stable sort of the whole gives.
-template <class T, class TLess>
-void SortOnTwoThreads(std::vector<T>& items, TLess less, bool twoThreads) {
-  if (!twoThreads || items.size() < 65536) {
-    std::stable_sort(items.begin(), items.end(), less);
-    return;
-  }
-  const auto middle = items.begin() + static_cast<ptrdiff_t>(items.size() / 2);
-  std::thread firstHalf([&] { std::stable_sort(items.begin(), middle, less); });
-  std::stable_sort(middle, items.end(), less);
-  firstHalf.join();
-  std::inplace_merge(items.begin(), middle, items.end(), less);
-}
-
 // Union-find over the candidates of one size; a set's root is its lowest index.
 struct TJoined {
   std::vector<int> Parent;
@@ -178,12 +163,11 @@ void TDuplicateFinder::SortBySize() {
   }
   std::vector<size_t> order(folders.size());
   std::iota(order.begin(), order.end(), 0);
-  auto folderLess = [&](size_t a, size_t b) {
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
     if (int c = CompareDirectories101_with_CompareText(folders[a], folders[b]); c != 0)
       return c < 0;
     return CompareNamesCIThenBytes(folders[a], folders[b]) < 0;
-  };
-  SortOnTwoThreads(order, folderLess, Workers > 1);
+  });
   // Per folder: its rank among folders that differ ignoring case, and among all.
   std::vector<std::pair<int, int>> rank(folders.size());
   int caseless = 0;
