@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/support/Compare.h"
@@ -139,7 +140,8 @@ void TCompareCache::TList::Clear() {
   Index.Clear();
   Lines.clear();
   AddedText.clear();
-  Text.reset();
+  Text.clear();
+  Text.shrink_to_fit();
   InOrder = 0;
 }
 
@@ -301,13 +303,12 @@ TStatus TCompareCache::LoadList(TList& list) {
   list.Clear();
   list.Unreadable = false;
   if (!Platform.FileExists(list.Path)) return TStatus::Ok();
-  size_t length = 0;
-  if (TStatus s = ReadText(list.Path, &list.Text, &length); !s.ok()) {
-    list.Text.reset();
+  if (TStatus s = ReadWholeFile(Platform, list.Path, &list.Text); !s.ok()) {
+    list.Text.clear();
     list.Unreadable = true;
     return s;
   }
-  std::string_view rest(list.Text.get(), length);
+  std::string_view rest = list.Text;
   if (rest.starts_with(kBom)) rest.remove_prefix(kBom.size());
   // Lines of some 200 bytes: the count is a guess that saves growing the table many times.
   list.Lines.reserve(rest.size() / 128);
@@ -322,32 +323,6 @@ TStatus TCompareCache::LoadList(TList& list) {
   for (size_t k = 0; k < list.Lines.size(); ++k) list.Index.Insert(static_cast<uint32_t>(k), list.Lines);
   list.InOrder = list.Lines.size();
   return TStatus::Ok();
-}
-
-TStatus TCompareCache::ReadText(const std::string& path, std::unique_ptr<char[]>* text,
-                                size_t* length) {
-  // Read into a block of the file's size, not a string grown and cleared on the way: a cache
-  // of tens of thousands of lines is read at the start of every comparison.
-  TFileState state;
-  size_t capacity = Platform.GetFileState(path, &state).ok() && state.Size > 0
-                        ? static_cast<size_t>(state.Size) + 1
-                        : 4096;
-  std::unique_ptr<TReadableFile> file;
-  if (TStatus s = Platform.OpenForRead(path, &file); !s.ok()) return s;
-  *text = std::make_unique_for_overwrite<char[]>(capacity);
-  *length = 0;
-  for (;;) {
-    if (*length == capacity) {  // the file grew since its size was read
-      auto larger = std::make_unique_for_overwrite<char[]>(2 * capacity);
-      std::memcpy(larger.get(), text->get(), *length);
-      *text = std::move(larger);
-      capacity *= 2;
-    }
-    size_t got = 0;
-    if (TStatus s = file->Read(text->get() + *length, capacity - *length, &got); !s.ok()) return s;
-    if (got == 0) return TStatus::Ok();
-    *length += got;
-  }
 }
 
 TStatus TCompareCache::SaveCompareCache() {

@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -134,8 +133,8 @@ class TCompareCache {
   };
   struct TList {
     std::string Path;
-    // The file's text as read, which the lines read from it point into.
-    std::unique_ptr<char[]> Text;
+    // The file's text as read, which the lines read from it point into; never changed after.
+    std::string Text;
     // The lines read from the file, in order, then the lines added since, in the order they
     // were added: an addition costs no search down the sorted lines, whose comparisons ignoring
     // case are slow, and they are put in order once, when the file is written.
@@ -155,7 +154,6 @@ class TCompareCache {
   TStatus LoadLocked() REQUIRES(Mutex);
   void LoadUnlessLoaded() EXCLUDES(Mutex);
   TStatus LoadList(TList& list) REQUIRES(Mutex);
-  TStatus ReadText(const std::string& path, std::unique_ptr<char[]>* text, size_t* length);
   TStatus SaveList(TList& list) REQUIRES(Mutex);
   TFileCompareResult Lookup(std::string_view file1, std::string_view time1,
                             std::string_view file2, std::string_view time2) EXCLUDES(Mutex);

@@ -670,6 +670,10 @@ TStatus ReadFilePrefix(TPlatform& platform, const std::string& path, size_t limi
   contents->clear();
   std::unique_ptr<TReadableFile> file;
   if (TStatus s = platform.OpenForRead(path, &file); !s.ok()) return s;
+  // Room for the whole file at once, so that a file of megabytes (the comparison cache is read
+  // at the start of every comparison) is not copied again each time the string would grow.
+  if (TFileState state; platform.GetFileState(path, &state).ok() && state.Size > 0)
+    contents->reserve(std::min(limit, static_cast<size_t>(state.Size) + 1));
   constexpr size_t kChunk = 1 << 20;
   while (contents->size() < limit) {
     size_t old = contents->size();
