@@ -132,14 +132,20 @@ int RunCompareFolders(TPlatform& platform, const TCompareFoldersOptions& options
   compare.Execute();
 
   bool allIdentical = true;
-  std::string line;
+  std::string text, relative;
   for (const TFileEntryCompare* entry : all) {
     const TFileCompareResult status = entry->Status();
     if (status != FC_IDENTICAL) allIdentical = false;
-    line.assign(CompareStatusToString(status)).append(1, '\t');
-    line.append(EscapeListedName(RelativeFileName(*entry, left))).append(1, '\n');
-    std::fwrite(line.data(), 1, line.size(), out);
+    text.append(CompareStatusToString(status)).append(1, '\t');
+    relative.clear();
+    (void)AppendRelativeFileName(relative, *entry, left);
+    AppendEscapedListedName(text, relative);
+    text.append(1, '\n');
+    if (text.size() < 65536) continue;
+    std::fwrite(text.data(), 1, text.size(), out);
+    text.clear();
   }
+  std::fwrite(text.data(), 1, text.size(), out);
   if (TStatus s = cache->SaveCompareCache(); !s.ok())
     std::fprintf(err, "tarnfox: the comparison cache was not saved: %s\n", s.Message().c_str());
   LeaveToExit(cache, options.ProcessEndsAfter);

@@ -44,9 +44,10 @@ void AppendFolder(std::string& out, std::string_view path) {
   if (!path.empty() && !path.ends_with('/')) out.push_back('/');
 }
 
-// Appends the entry's name below `leftRoot`; false when its folder is not under it. Every
-// compared pair passes here, so no piece is copied on the way.
-bool AppendRelative(std::string& out, const TFileEntryCompare& entry, std::string_view leftRoot) {
+}  // namespace
+
+bool AppendRelativeFileName(std::string& out, const TFileEntryCompare& entry,
+                            std::string_view leftRoot) {
   std::string_view folder = entry.Path;
   if (!folder.starts_with(leftRoot)) return false;
   folder.remove_prefix(leftRoot.size());
@@ -59,11 +60,9 @@ bool AppendRelative(std::string& out, const TFileEntryCompare& entry, std::strin
   return true;
 }
 
-}  // namespace
-
 std::string RelativeFileName(const TFileEntryCompare& entry, const std::string& leftRoot) {
   std::string relative;
-  if (!AppendRelative(relative, entry, leftRoot)) return {};
+  if (!AppendRelativeFileName(relative, entry, leftRoot)) return {};
   return relative;
 }
 
@@ -72,7 +71,7 @@ std::string RightFileName(const TFileEntryCompare& entry, const std::string& lef
   std::string right;
   right.reserve(rightRoot.size() + 1 + entry.Path.size() + entry.FileName.size());
   AppendFolder(right, rightRoot);
-  if (!AppendRelative(right, entry, leftRoot)) return {};
+  if (!AppendRelativeFileName(right, entry, leftRoot)) return {};
   return right;
 }
 
@@ -126,8 +125,10 @@ bool TThreadCompareX::CompareEntries(TWorker& worker, size_t first, size_t end) 
   for (size_t i = first; i < end; ++i) {
     TFileEntryCompare* entry = fileIdxToCompareAr[i];
     fileCurrent = entry;
-    Control.SetThreadStatusA("Comparing file " + IntToStrN(i + 1) + " of " + CountText + ": " +
-                             entry->FileName);
+    worker.Current = i;
+    // A pair the cache answers costs a few microseconds, less than its status line would: the
+    // line names every 64th pair, and every pair whose contents are read (CompareWithCache).
+    if ((i - first) % 64 == 0) ShowComparing(worker);
     if (Control.StopRequested()) return false;
     entry->SetStatus(FC_EMPTY);
     TFileCompareResult result;
@@ -139,6 +140,12 @@ bool TThreadCompareX::CompareEntries(TWorker& worker, size_t first, size_t end) 
     entry->SetStatus(result);
   }
   return true;
+}
+
+void TThreadCompareX::ShowComparing(TWorker& worker) {
+  worker.Shown = worker.Current;
+  Control.SetThreadStatusA("Comparing file " + IntToStrN(worker.Current + 1) + " of " + CountText +
+                           ": " + fileIdxToCompareAr[worker.Current]->FileName);
 }
 
 TStatus TThreadCompareX::GetRightFileState(TWorker& worker, const TFileEntryCompare& entry,
@@ -184,6 +191,7 @@ TFileCompareResult TThreadCompareX::CompareWithCache(TWorker& worker,
     }
   }
   ++ContentsRead;
+  if (worker.Shown != worker.Current) ShowComparing(worker);
   // Both files are opened through their folders, which are opened once for all their files.
   if (entry.Path != worker.LeftFolderOf) {
     worker.LeftFolderOf = entry.Path;

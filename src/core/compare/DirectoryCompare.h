@@ -55,6 +55,10 @@ void AppendCompareEntries(TObjectListX<TFileType>& files,
 
 // The entry's path below the left root ("sub/name"); empty when its folder is not under it.
 std::string RelativeFileName(const TFileEntryCompare& entry, const std::string& leftRoot);
+// Appends that path to `out`, without copying a piece on the way (every compared pair and every
+// printed line passes here); false, appending nothing, when the folder is not under the root.
+bool AppendRelativeFileName(std::string& out, const TFileEntryCompare& entry,
+                            std::string_view leftRoot);
 // The file at the same relative path under the right root; empty when the entry's folder is not
 // under the left root.
 std::string RightFileName(const TFileEntryCompare& entry, const std::string& leftRoot,
@@ -106,10 +110,15 @@ class TThreadCompareX {
     // The left folder LeftFolderOf, open while its files are read.
     std::string LeftFolderOf;
     std::unique_ptr<TOpenFolder> LeftFolder;
+    // The entry being compared, and the last one the status line named.
+    size_t Current = 0;
+    size_t Shown = SIZE_MAX;
   };
   // Compares the entries [first, end); false when stopped.
   bool CompareEntries(TWorker& worker, size_t first, size_t end);
   void CompareOnWorkers(int workers);
+  // Names the worker's current entry in status line A.
+  void ShowComparing(TWorker& worker);
   TFileCompareResult CompareEntry(TWorker& worker, const TFileEntryCompare& entry);
   TStatus GetRightFileState(TWorker& worker, const TFileEntryCompare& entry,
                             const std::string& right, TFileState* state);

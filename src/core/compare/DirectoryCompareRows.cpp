@@ -51,9 +51,7 @@ int64_t DecodeSize(std::string_view unit, int64_t value) {
   return value;
 }
 
-std::string EscapeListedName(const std::string& name) {
-  std::string out;
-  out.reserve(name.size());
+void AppendEscapedListedName(std::string& out, std::string_view name) {
   size_t run = 0;  // start of the bytes not yet copied
   for (size_t i = 0; i < name.size(); ++i) {
     const char* code = nullptr;
@@ -64,10 +62,16 @@ std::string EscapeListedName(const std::string& name) {
       case '\t': code = "\\t"; break;
       default: continue;
     }
-    out.append(name, run, i - run).append(code);
+    out.append(name.substr(run, i - run)).append(code);
     run = i + 1;
   }
-  out.append(name, run, std::string::npos);
+  out.append(name.substr(run));
+}
+
+std::string EscapeListedName(const std::string& name) {
+  std::string out;
+  out.reserve(name.size());
+  AppendEscapedListedName(out, name);
   return out;
 }
 

@@ -44,6 +44,7 @@ int64_t DecodeSize(std::string_view unit, int64_t value);
 // A name as the folder comparison prints it: the bytes as they are, except a backslash as two,
 // a newline as "\n", a carriage return as "\r" and a tab as "\t".
 std::string EscapeListedName(const std::string& name);
+void AppendEscapedListedName(std::string& out, std::string_view name);
 
 // One line per row: left file, right file, size, date ("yyyy-mm-dd hh:nn:ss") and outcome,
 // separated by tabs, after a heading line; each line ends with CR LF. Names are written as

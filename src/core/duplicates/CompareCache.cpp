@@ -52,14 +52,21 @@ void AppendTime(std::string& out, const TCacheTime& time) {
   }
 }
 
-std::string Line(std::string_view file1, std::string_view time1, std::string_view file2,
-                 std::string_view time2) {
-  std::string line;
+// Makes `line` the cache line of the pair, keeping its memory.
+void AssignLine(std::string& line, std::string_view file1, std::string_view time1,
+                std::string_view file2, std::string_view time2) {
+  line.clear();
   line.reserve(file1.size() + file2.size() + 2 * kNoTime.size() + 3);
   AppendPath(line, file1);
   line.append("|").append(time1).append("|");
   AppendPath(line, file2);
   line.append("|").append(time2);
+}
+
+std::string Line(std::string_view file1, std::string_view time1, std::string_view file2,
+                 std::string_view time2) {
+  std::string line;
+  AssignLine(line, file1, time1, file2, time2);
   return line;
 }
 
@@ -73,6 +80,11 @@ std::string TimeText(const TCacheTime& time) {
   std::string text;
   AppendTime(text, time);
   return text;
+}
+
+void AssignTimeText(std::string& text, const TCacheTime& time) {
+  text.clear();
+  AppendTime(text, time);
 }
 
 }  // namespace
@@ -218,8 +230,13 @@ TFileCompareResult TCompareCache::CompareFilesFromCache(const std::string& file1
                                                         const std::string& file2,
                                                         const TCacheTime& time1,
                                                         const TCacheTime& time2) {
-  const std::string text1 = TimeText(time1);
-  return Lookup(file1, text1, file2, SameTime(time1, time2) ? text1 : TimeText(time2));
+  // Every pair of a folder comparison is asked here: its texts are made in memory that each
+  // thread keeps from one pair to the next.
+  thread_local std::string text1, text2;
+  AssignTimeText(text1, time1);
+  if (SameTime(time1, time2)) return Lookup(file1, text1, file2, text1);
+  AssignTimeText(text2, time2);
+  return Lookup(file1, text1, file2, text2);
 }
 
 TFileCompareResult TCompareCache::CompareFilesFromCache(const std::string& file1,
@@ -236,11 +253,12 @@ TFileCompareResult TCompareCache::Lookup(std::string_view file1, std::string_vie
                                          std::string_view file2, std::string_view time2) {
   // A pair is mostly asked in the order it was recorded in, and an identical pair outranks a
   // loose one: the line in the other order is built only when the first one is not identical.
-  const std::string line12 = Line(file1, time1, file2, time2);
+  thread_local std::string line12, line21;
+  AssignLine(line12, file1, time1, file2, time2);
   LoadUnlessLoaded();
   TReaderLock lock(Mutex);
   if (Identical.Contains(line12)) return FC_IDENTICAL;
-  const std::string line21 = Line(file2, time2, file1, time1);
+  AssignLine(line21, file2, time2, file1, time1);
   if (Identical.Contains(line21)) return FC_IDENTICAL;
   if (Loose.Contains(line12) || Loose.Contains(line21)) return FC_LOOSE_COPY;
   return FC_CACHE_MISS;
