@@ -66,12 +66,23 @@ std::string RelativeFileName(const TFileEntryCompare& entry, const std::string& 
   return relative;
 }
 
+namespace {
+
+// Makes `right` RightFileName's answer, keeping its memory.
+void AssignRightFileName(std::string& right, const TFileEntryCompare& entry,
+                         std::string_view leftRoot, std::string_view rightRoot) {
+  right.clear();
+  right.reserve(rightRoot.size() + 1 + entry.Path.size() + entry.FileName.size());
+  AppendFolder(right, rightRoot);
+  if (!AppendRelativeFileName(right, entry, leftRoot)) right.clear();
+}
+
+}  // namespace
+
 std::string RightFileName(const TFileEntryCompare& entry, const std::string& leftRoot,
                           const std::string& rightRoot) {
   std::string right;
-  right.reserve(rightRoot.size() + 1 + entry.Path.size() + entry.FileName.size());
-  AppendFolder(right, rightRoot);
-  if (!AppendRelativeFileName(right, entry, leftRoot)) return {};
+  AssignRightFileName(right, entry, leftRoot, rightRoot);
   return right;
 }
 
@@ -90,7 +101,7 @@ void TThreadCompareX::Execute() {
   if (Workers > 1 && fileIdxToCompareAr.size() > 1) {
     CompareOnWorkers(Workers);
   } else {
-    TWorker worker{Comparer, {}, {}, {}, {}};
+    TWorker worker{Comparer};
     (void)CompareEntries(worker, 0, fileIdxToCompareAr.size());
   }
 }
@@ -106,7 +117,7 @@ void TThreadCompareX::CompareOnWorkers(int workers) {
   std::atomic<size_t> next{0};
   std::atomic<bool> stopped{false};
   auto work = [&](TContentComparer& comparer) {
-    TWorker worker{comparer, {}, {}, {}, {}};
+    TWorker worker{comparer};
     for (size_t k = next++; k + 1 < starts.size() && !stopped; k = next++)
       if (!CompareEntries(worker, starts[k], starts[k + 1])) stopped = true;
   };
@@ -163,7 +174,8 @@ TStatus TThreadCompareX::GetRightFileState(TWorker& worker, const TFileEntryComp
 }
 
 TFileCompareResult TThreadCompareX::CompareEntry(TWorker& worker, const TFileEntryCompare& entry) {
-  const std::string right = RightFileName(entry, scanned_directory_LEFT, scanned_directory_RIGHT);
+  std::string& right = worker.Right;
+  AssignRightFileName(right, entry, scanned_directory_LEFT, scanned_directory_RIGHT);
   if (right.empty()) return FC_ACCESS_VIOLATION;
   // One look at the right file answers existence, length and time, which is most of the work
   // of a pair the cache knows.
@@ -178,7 +190,8 @@ TFileCompareResult TThreadCompareX::CompareWithCache(TWorker& worker,
                                                      const TFileEntryCompare& entry,
                                                      const std::string& right,
                                                      const TCacheTime& rightTime) {
-  const std::string left = entry.FullFileName();
+  std::string& left = worker.Left;
+  left.assign(entry.Path).append(entry.FileName);
   const TCacheTime leftTime = UseListedTimes && entry.ListedWriteTime
                                   ? entry.ListedWriteTime
                                   : TCompareCache::CurrentTime(Platform, left);

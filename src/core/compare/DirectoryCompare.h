@@ -103,6 +103,7 @@ class TThreadCompareX {
  private:
   // What one worker keeps from one entry to the next.
   struct TWorker {
+    explicit TWorker(TContentComparer& comparer) : Comparer(comparer) {}
     TContentComparer& Comparer;
     // The right folder of the left folder RightFolderOf, open while its entries are compared.
     std::string RightFolderOf;
@@ -110,6 +111,8 @@ class TThreadCompareX {
     // The left folder LeftFolderOf, open while its files are read.
     std::string LeftFolderOf;
     std::unique_ptr<TOpenFolder> LeftFolder;
+    // The names of the pair being compared, kept from one pair to the next for their memory.
+    std::string Left, Right;
     // The entry being compared, and the last one the status line named.
     size_t Current = 0;
     size_t Shown = SIZE_MAX;

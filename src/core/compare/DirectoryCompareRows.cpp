@@ -1,5 +1,7 @@
 #include "core/compare/DirectoryCompareRows.h"
 
+#include <cstring>
+
 #include "core/support/Compare.h"
 #include "core/support/DateTime.h"
 #include "core/support/Text.h"
@@ -52,6 +54,13 @@ int64_t DecodeSize(std::string_view unit, int64_t value) {
 }
 
 void AppendEscapedListedName(std::string& out, std::string_view name) {
+  // Nearly every name needs no escape; four searches of the whole name are cheaper than a
+  // branch for each byte.
+  auto holds = [name](char c) { return std::memchr(name.data(), c, name.size()) != nullptr; };
+  if (!holds('\\') && !holds('\n') && !holds('\r') && !holds('\t')) {
+    out.append(name);
+    return;
+  }
   size_t run = 0;  // start of the bytes not yet copied
   for (size_t i = 0; i < name.size(); ++i) {
     const char* code = nullptr;

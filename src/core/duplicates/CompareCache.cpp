@@ -183,6 +183,7 @@ void TCompareCache::SelectFolder(const std::string& settingsFolder) {
   Identical.Path = MakeFn(settingsFolder, kCompareCacheIdenticalName);
   Loose.Path = MakeFn(settingsFolder, kCompareCacheLooseName);
   IsLoaded = false;
+  Ready.store(false, std::memory_order_release);
 }
 
 TCacheTime TCompareCache::CurrentTime(TPlatform& platform, const std::string& file) {
@@ -302,10 +303,8 @@ TStatus TCompareCache::EnsureLoaded() {
 }
 
 void TCompareCache::LoadUnlessLoaded() {
-  {
-    TReaderLock lock(Mutex);
-    if (IsLoaded) return;
-  }
+  // Every lookup passes here: once loaded, a flag answers instead of a turn at the lock.
+  if (Ready.load(std::memory_order_acquire)) return;
   TWriterLock lock(Mutex);
   if (!IsLoaded) (void)LoadLocked();
 }
@@ -314,6 +313,7 @@ TStatus TCompareCache::LoadLocked() {
   TStatus identical = LoadList(Identical);
   TStatus loose = LoadList(Loose);
   IsLoaded = true;
+  Ready.store(true, std::memory_order_release);
   return identical.ok() ? loose : identical;
 }
 
@@ -382,6 +382,7 @@ void TCompareCache::ClearCompareCache(IUserInterface& ui) {
       list->Unreadable = false;
     }
     IsLoaded = false;
+    Ready.store(false, std::memory_order_release);
   }
   ui.ShowMessage("Cache cleared");
 }

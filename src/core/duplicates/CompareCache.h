@@ -16,6 +16,7 @@
 // by the cache do little else, and would otherwise take turns at it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -163,6 +164,7 @@ class TCompareCache {
   TList Identical GUARDED_BY(Mutex);
   TList Loose GUARDED_BY(Mutex);
   bool IsLoaded GUARDED_BY(Mutex) = false;
+  std::atomic<bool> Ready{false};  // IsLoaded, for a look without the lock
 };
 
 }  // namespace tarnfox
