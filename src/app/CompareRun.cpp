@@ -111,29 +111,22 @@ int RunCompareFolders(TPlatform& platform, const TCompareFoldersOptions& options
   std::thread loader([&cache, &loaded] { loaded = cache->EnsureLoaded(); });
 
   TScanControl control;
-  TThreadScanX scan(platform, control);
-  scan.Init(left, true, nullptr, options.Include, options.Exclude, 0, 0);
-  scan.SetOneFolder(true);
-  scan.SetWorkers(options.Workers);
-  scan.Execute();
-  loader.join();
-  if (!loaded.ok()) std::fprintf(err, "tarnfox: %s\n", loaded.Message().c_str());
-  auto entries = std::make_unique<TObjectListX<TFileEntryCompare>>();
-  AppendCompareEntries(*scan.tempFilesAr, entries.get());
-  LeaveToExit(scan.tempFilesAr, options.ProcessEndsAfter);
-
-  std::vector<TFileEntryCompare*> all;
-  for (const auto& entry : *entries) all.push_back(entry.get());
+  TScan scan(platform, &control);
+  scan.paths = left;
+  scan.pathsIsOneFolder = true;
+  scan.Workers = options.Workers;
+  scan.SetInclusions(options.Include, options.Exclude);
   TContentComparer comparer(platform, control);
   TThreadCompareX compare(platform, control, comparer, cache.get());
-  compare.UseListedTimes = true;
   compare.Workers = options.Workers;
-  compare.Init(all, left, right);
-  compare.Execute();
+  auto entries = std::make_unique<TObjectListX<TFileEntryCompare>>();
+  compare.ListAndCompare(scan, left, right, entries.get());
+  loader.join();
+  if (!loaded.ok()) std::fprintf(err, "tarnfox: %s\n", loaded.Message().c_str());
 
   bool allIdentical = true;
   std::string text, relative;
-  for (const TFileEntryCompare* entry : all) {
+  for (const auto& entry : *entries) {
     const TFileCompareResult status = entry->Status();
     if (status != FC_IDENTICAL) allIdentical = false;
     text.append(CompareStatusToString(status)).append(1, '\t');

@@ -1,7 +1,9 @@
 #include "core/compare/DirectoryCompare.h"
 
 #include <exception>
+#include <algorithm>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "core/fileops/Deletion.h"
@@ -21,19 +23,24 @@ std::string Megabytes(int64_t bytes) { return IntToStrN(static_cast<double>(byte
 
 }  // namespace
 
+namespace {
+
+std::unique_ptr<TFileEntryCompare> CompareEntryOf(TFileType& file) {
+  auto entry = std::make_unique<TFileEntryCompare>();
+  entry->FileName = std::move(file.FileName);
+  entry->Path = std::move(file.Path);
+  entry->Size = file.Size;
+  entry->DateM = file.DateM;
+  if (!file.IsLink) entry->ListedWriteTime = file.LastWriteTime;
+  return entry;
+}
+
+}  // namespace
+
 void AppendCompareEntries(TObjectListX<TFileType>& files,
                           TObjectListX<TFileEntryCompare>* entries) {
   entries->Reserve(entries->Count() + files.Count());
-  for (int i = 0; i < files.Count(); ++i) {
-    TFileType* file = files[i];
-    auto entry = std::make_unique<TFileEntryCompare>();
-    entry->FileName = std::move(file->FileName);
-    entry->Path = std::move(file->Path);
-    entry->Size = file->Size;
-    entry->DateM = file->DateM;
-    if (!file->IsLink) entry->ListedWriteTime = file->LastWriteTime;
-    entries->Add(std::move(entry));
-  }
+  for (int i = 0; i < files.Count(); ++i) entries->Add(CompareEntryOf(*files[i]));
 }
 
 namespace {
@@ -97,13 +104,81 @@ void TThreadCompareX::Init(std::vector<TFileEntryCompare*> AfileIdxToCompareAr,
 void TThreadCompareX::Execute() {
   CacheHits = 0;
   ContentsRead = 0;
+  CompareListed();
+}
+
+void TThreadCompareX::CompareListed() {
   CountText = IntToStrN(fileIdxToCompareAr.size());
   if (Workers > 1 && fileIdxToCompareAr.size() > 1) {
     CompareOnWorkers(Workers);
   } else {
     TWorker worker{Comparer};
-    (void)CompareEntries(worker, 0, fileIdxToCompareAr.size());
+    (void)CompareEntries(worker, fileIdxToCompareAr.data(), fileIdxToCompareAr.size(), 0);
   }
+}
+
+// One folder's entries, made and perhaps compared by the thread that listed the folder.
+struct TThreadCompareX::TListedRun {
+  std::vector<uint32_t> Order;  // the scanner's key of the folder
+  std::vector<std::unique_ptr<TFileEntryCompare>> Entries;
+  bool Compared = false;
+};
+
+void TThreadCompareX::ListAndCompare(TScan& scan, const std::string& leftRoot,
+                                     const std::string& rightRoot,
+                                     TObjectListX<TFileEntryCompare>* entries) {
+  Init({}, leftRoot, rightRoot);
+  UseListedTimes = true;
+  CountText.clear();
+  CacheHits = 0;
+  ContentsRead = 0;
+  scan.Workers = std::max(scan.Workers, 1);
+  std::vector<std::unique_ptr<TContentComparer>> comparers;
+  std::vector<TWorker> workers;
+  workers.reserve(static_cast<size_t>(scan.Workers));
+  workers.emplace_back(Comparer);
+  for (int w = 1; w < scan.Workers; ++w) {
+    comparers.push_back(std::make_unique<TContentComparer>(Platform, Control));
+    comparers.back()->ChunkSize = Comparer.ChunkSize;
+    workers.emplace_back(*comparers.back());
+  }
+  std::mutex mutex;
+  std::vector<TListedRun> runs;
+  std::atomic<size_t> numbered{0};  // entries made so far, for the status line
+  scan.OnFolderListed = [&](std::vector<std::unique_ptr<TFileType>>& files,
+                            const std::vector<uint32_t>& order, int w) {
+    TListedRun run{order, {}, false};
+    run.Entries.reserve(files.size());
+    for (const std::unique_ptr<TFileType>& file : files) run.Entries.push_back(CompareEntryOf(*file));
+    files.clear();
+    // Until the cache is loaded a lookup would wait for it; the folder waits instead, and the
+    // thread goes on listing.
+    if (!Cache || Cache->Loaded()) {
+      std::vector<TFileEntryCompare*> pointers;
+      pointers.reserve(run.Entries.size());
+      for (const auto& entry : run.Entries) pointers.push_back(entry.get());
+      const size_t first = numbered.fetch_add(pointers.size());
+      (void)CompareEntries(workers[static_cast<size_t>(w)], pointers.data(), pointers.size(), first);
+      run.Compared = true;
+    }
+    std::lock_guard lock(mutex);
+    runs.push_back(std::move(run));
+  };
+  scan.Scan();
+  scan.OnFolderListed = nullptr;
+
+  std::sort(runs.begin(), runs.end(),
+            [](const TListedRun& a, const TListedRun& b) { return a.Order < b.Order; });
+  size_t count = 0;
+  for (const TListedRun& run : runs) count += run.Entries.size();
+  entries->Reserve(entries->Count() + static_cast<int>(count));
+  for (TListedRun& run : runs) {
+    for (std::unique_ptr<TFileEntryCompare>& entry : run.Entries) {
+      if (!run.Compared) fileIdxToCompareAr.push_back(entry.get());
+      entries->Add(std::move(entry));
+    }
+  }
+  if (!fileIdxToCompareAr.empty() && !Control.StopRequested()) CompareListed();
 }
 
 void TThreadCompareX::CompareOnWorkers(int workers) {
@@ -119,7 +194,9 @@ void TThreadCompareX::CompareOnWorkers(int workers) {
   auto work = [&](TContentComparer& comparer) {
     TWorker worker{comparer};
     for (size_t k = next++; k + 1 < starts.size() && !stopped; k = next++)
-      if (!CompareEntries(worker, starts[k], starts[k + 1])) stopped = true;
+      if (!CompareEntries(worker, fileIdxToCompareAr.data() + starts[k], starts[k + 1] - starts[k],
+                          starts[k]))
+        stopped = true;
   };
   std::vector<std::unique_ptr<TContentComparer>> comparers;
   std::vector<std::thread> threads;
@@ -132,14 +209,16 @@ void TThreadCompareX::CompareOnWorkers(int workers) {
   for (std::thread& thread : threads) thread.join();
 }
 
-bool TThreadCompareX::CompareEntries(TWorker& worker, size_t first, size_t end) {
-  for (size_t i = first; i < end; ++i) {
-    TFileEntryCompare* entry = fileIdxToCompareAr[i];
+bool TThreadCompareX::CompareEntries(TWorker& worker, TFileEntryCompare* const* run, size_t count,
+                                     size_t firstNumber) {
+  for (size_t i = 0; i < count; ++i) {
+    TFileEntryCompare* entry = run[i];
     fileCurrent = entry;
-    worker.Current = i;
+    worker.Current = entry;
+    worker.CurrentNumber = firstNumber + i + 1;
     // A pair the cache answers costs a few microseconds, less than its status line would: the
     // line names every 64th pair, and every pair whose contents are read (CompareWithCache).
-    if ((i - first) % 64 == 0) ShowComparing(worker);
+    if (i % 64 == 0) ShowComparing(worker);
     if (Control.StopRequested()) return false;
     entry->SetStatus(FC_EMPTY);
     TFileCompareResult result;
@@ -155,8 +234,10 @@ bool TThreadCompareX::CompareEntries(TWorker& worker, size_t first, size_t end) 
 
 void TThreadCompareX::ShowComparing(TWorker& worker) {
   worker.Shown = worker.Current;
-  Control.SetThreadStatusA("Comparing file " + IntToStrN(worker.Current + 1) + " of " + CountText +
-                           ": " + fileIdxToCompareAr[worker.Current]->FileName);
+  // While the folders are still listed, the count is not known yet.
+  std::string text = "Comparing file " + IntToStrN(worker.CurrentNumber);
+  if (!CountText.empty()) text.append(" of ").append(CountText);
+  Control.SetThreadStatusA(text.append(": ").append(worker.Current->FileName));
 }
 
 TStatus TThreadCompareX::GetRightFileState(TWorker& worker, const TFileEntryCompare& entry,

@@ -80,6 +80,15 @@ class TThreadCompareX {
             const std::string& Ascanned_directory_RIGHT);
   void Execute();
 
+  // Lists and compares at once (the command line): `scan`, set up for the left folder, lists
+  // it on its Workers threads, and each folder's files are compared on the thread that listed
+  // them, as soon as they are listed, instead of after the whole listing. Folders listed
+  // before the cache is loaded are compared after the listing, on Workers threads. `entries`
+  // receives a record per kept file, in the scanner's order, each with its outcome. The
+  // listed times are used, as UseListedTimes has it (and it is left on).
+  void ListAndCompare(TScan& scan, const std::string& leftRoot, const std::string& rightRoot,
+                      TObjectListX<TFileEntryCompare>* entries);
+
   std::vector<TFileEntryCompare*> fileIdxToCompareAr;  // not owned, in order
   std::string scanned_directory_LEFT;
   std::string scanned_directory_RIGHT;
@@ -113,12 +122,18 @@ class TThreadCompareX {
     std::unique_ptr<TOpenFolder> LeftFolder;
     // The names of the pair being compared, kept from one pair to the next for their memory.
     std::string Left, Right;
-    // The entry being compared, and the last one the status line named.
-    size_t Current = 0;
-    size_t Shown = SIZE_MAX;
+    // The entry being compared, its number for the status line (from 1), and the last
+    // entry the status line named.
+    const TFileEntryCompare* Current = nullptr;
+    size_t CurrentNumber = 0;
+    const TFileEntryCompare* Shown = nullptr;
   };
-  // Compares the entries [first, end); false when stopped.
-  bool CompareEntries(TWorker& worker, size_t first, size_t end);
+  struct TListedRun;
+  // Compares the `count` entries of `run`, numbered from firstNumber + 1; false when stopped.
+  bool CompareEntries(TWorker& worker, TFileEntryCompare* const* run, size_t count,
+                      size_t firstNumber);
+  // Compares fileIdxToCompareAr, on Workers threads.
+  void CompareListed();
   void CompareOnWorkers(int workers);
   // Names the worker's current entry in status line A.
   void ShowComparing(TWorker& worker);

@@ -103,6 +103,7 @@ void TScan::Scan() {
   CompilePatterns();
   PrepareFolders();
   rootStatistics = TRootStatistics();
+  RootsListed = 0;
   if (&Control == &OwnControl) Control.CancelRequested = false;
   for (const std::string& folder : dirsAr_include) {
     if (folder.empty() || !Platform.DirectoryExists(folder)) continue;
@@ -173,7 +174,7 @@ void TScan::ListItems(const std::string& folder,
 
 void TScan::ListFolder(const std::string& folderGiven) {
   const std::string folder = ForceTrailingBackslash(folderGiven);
-  if (Workers > 1 && !CallBack1 && !CallBack2) {
+  if ((Workers > 1 || OnFolderListed) && !CallBack1 && !CallBack2) {
     ListFolderTree(folder);
     return;
   }
@@ -196,19 +197,23 @@ struct TScan::TListedFolder {
   std::string Path;
   std::vector<std::unique_ptr<TFileType>> Files;
   std::vector<TListedFolder*> Subfolders;
+  // The index of the scan's root, then those of the folder and its parents among their
+  // siblings.
+  std::vector<uint32_t> Order;
 };
 
 void TScan::ListFolderTree(const std::string& folder) {
   // Each thread takes the folder last found; the folders form a tree that is read out at the
   // end, a folder's files before its subfolders', as one thread would have listed them.
   std::deque<TListedFolder> folders;  // never moves an element it holds
-  folders.push_back({folder, {}, {}});
+  folders.push_back({folder, {}, {}, {RootsListed++}});
   std::vector<TListedFolder*> waiting{&folders.front()};
   std::mutex mutex;
   std::condition_variable changed;
   int busy = 0;
-  std::vector<TRootStatistics> statistics(static_cast<size_t>(Workers));
-  auto work = [&](TRootStatistics& counted) {
+  std::vector<TRootStatistics> statistics(static_cast<size_t>(std::max(Workers, 1)));
+  auto work = [&](int worker) {
+    TRootStatistics& counted = statistics[static_cast<size_t>(worker)];
     std::vector<std::string> subfolders;
     for (;;) {
       TListedFolder* next;
@@ -230,7 +235,9 @@ void TScan::ListFolderTree(const std::string& folder) {
         std::lock_guard lock(mutex);
         if (!Control.StopRequested()) {
           for (std::string& sub : subfolders) {
-            folders.push_back({ForceTrailingBackslash(sub), {}, {}});
+            std::vector<uint32_t> order = next->Order;
+            order.push_back(static_cast<uint32_t>(next->Subfolders.size()));
+            folders.push_back({ForceTrailingBackslash(sub), {}, {}, std::move(order)});
             next->Subfolders.push_back(&folders.back());
           }
           // The first subfolder is taken first, as one thread would.
@@ -239,12 +246,14 @@ void TScan::ListFolderTree(const std::string& folder) {
         --busy;
       }
       changed.notify_all();
+      // After the subfolders are offered, so that other threads list them meanwhile.
+      if (OnFolderListed && !next->Files.empty()) OnFolderListed(next->Files, next->Order, worker);
     }
   };
   std::vector<std::thread> threads;
   for (size_t w = 1; w < statistics.size(); ++w)
-    threads.emplace_back([&work, &counted = statistics[w]] { work(counted); });
-  work(statistics[0]);
+    threads.emplace_back([&work, w] { work(static_cast<int>(w)); });
+  work(0);
   for (std::thread& thread : threads) thread.join();
   for (const TRootStatistics& counted : statistics) {
     rootStatistics.FilesCount += counted.FilesCount;
@@ -255,7 +264,8 @@ void TScan::ListFolderTree(const std::string& folder) {
   while (!order.empty()) {
     TListedFolder* f = order.back();
     order.pop_back();
-    for (std::unique_ptr<TFileType>& file : f->Files) tempFilesAr->Add(std::move(file));
+    for (std::unique_ptr<TFileType>& file : f->Files)
+      if (file) tempFilesAr->Add(std::move(file));
     order.insert(order.end(), f->Subfolders.rbegin(), f->Subfolders.rend());
   }
 }

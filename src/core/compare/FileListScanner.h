@@ -88,6 +88,14 @@ class TScan {
   std::unique_ptr<TObjectListX<TFileType>> tempFilesAr;
   bool UseUtcDates = false;
   int Workers = 1;
+  // Optional, without CallBack1 and CallBack2: called on the listing thread (`worker`, from 0
+  // to Workers - 1) as soon as a folder is listed, with the files kept from it in listing
+  // order, so that work on them can start while other folders are still listed. It may take
+  // files over; those it leaves join tempFilesAr. `order` places the folder in the order of
+  // one thread's listing: compared as vectors, the keys of all folders sort in that order.
+  std::function<void(std::vector<std::unique_ptr<TFileType>>& files,
+                     const std::vector<uint32_t>& order, int worker)>
+      OnFolderListed;
 
  private:
   struct TListedFolder;
@@ -102,6 +110,7 @@ class TScan {
                  std::vector<std::string>* subfolders, TRootStatistics* statistics);
   bool Keep(std::string_view lowerName, int64_t size, TDateTime date) const;
 
+  uint32_t RootsListed = 0;  // by ListFolderTree, in this scan
   TPlatform& Platform;
   TScanControl OwnControl;
   TScanControl& Control;

@@ -387,10 +387,7 @@ void TCompareCache::ClearCompareCache(IUserInterface& ui) {
   ui.ShowMessage("Cache cleared");
 }
 
-bool TCompareCache::Loaded() const {
-  TReaderLock lock(Mutex);
-  return IsLoaded;
-}
+bool TCompareCache::Loaded() const { return Ready.load(std::memory_order_acquire); }
 
 int TCompareCache::IdenticalCount() const {
   TReaderLock lock(Mutex);

@@ -88,7 +88,8 @@ class TCompareCache {
   // "Cache cleared".
   void ClearCompareCache(IUserInterface& ui) EXCLUDES(Mutex);
 
-  bool Loaded() const EXCLUDES(Mutex);
+  // Whether the lists are loaded; never waits, not even for a load under way.
+  bool Loaded() const;
   int IdenticalCount() const EXCLUDES(Mutex);
   int LooseCount() const EXCLUDES(Mutex);
   std::string IdenticalPath() const EXCLUDES(Mutex);

@@ -50,22 +50,29 @@ struct TFolders : ::testing::Test {
   std::map<std::string, std::string> Run(TPlatform& platform, TCompareCache* cache,
                                          TThreadCompareX** last = nullptr,
                                          bool listedTimes = false) {
-    TScanControl control;
-    TThreadScanX scan(platform, control);
-    scan.Init(left, true, nullptr, "*", "", 0, 0);
-    scan.Execute();
     Entries.Clear();
-    AppendCompareEntries(*scan.tempFilesAr, &Entries);
-    std::vector<TFileEntryCompare*> all;
-    for (const auto& e : Entries) all.push_back(e.get());
     Comparer = std::make_unique<TContentComparer>(platform, Control);
     Worker = std::make_unique<TThreadCompareX>(platform, Control, *Comparer, cache);
-    Worker->UseListedTimes = listedTimes;
     Worker->Workers = Workers;
-    Worker->Init(all, left, right);
-    TJobRunner runner(Control);
-    runner.Start([&] { Worker->Execute(); });
-    runner.RunToEnd(1);
+    if (AtOnce) {
+      TScan scan(platform, &Control);
+      scan.paths = left;
+      scan.Workers = Workers;
+      Worker->ListAndCompare(scan, left, right, &Entries);
+    } else {
+      TScanControl control;
+      TThreadScanX scan(platform, control);
+      scan.Init(left, true, nullptr, "*", "", 0, 0);
+      scan.Execute();
+      AppendCompareEntries(*scan.tempFilesAr, &Entries);
+      std::vector<TFileEntryCompare*> all;
+      for (const auto& e : Entries) all.push_back(e.get());
+      Worker->UseListedTimes = listedTimes;
+      Worker->Init(all, left, right);
+      TJobRunner runner(Control);
+      runner.Start([&] { Worker->Execute(); });
+      runner.RunToEnd(1);
+    }
     if (last) *last = Worker.get();
     std::map<std::string, std::string> outcomes;
     for (const auto& e : Entries)
@@ -80,6 +87,8 @@ struct TFolders : ::testing::Test {
   }
 
   int Workers = 1;
+  // Lists and compares at once (ListAndCompare) instead of listing first.
+  bool AtOnce = false;
   TScanControl Control;
   TObjectListX<TFileEntryCompare> Entries;
   std::unique_ptr<TContentComparer> Comparer;
@@ -100,11 +109,17 @@ const std::map<std::string, std::string> kExpected = {
 };
 
 // Several workers take the folders in turns; the outcomes and the counts are those of one.
+// Listing and comparing at once gives them too: the first run with the cache loaded before
+// (each folder compared as it is listed), the second with the cache loaded on first use
+// (the folders compared after the listing).
 TEST_F(TFolders, OutcomesThenASecondRunFromTheCacheWithoutReading) {
-  for (const int workers : {1, 2, 3}) {
-    SCOPED_TRACE(std::to_string(workers) + " workers");
+  for (const auto& [workers, atOnce] :
+       std::vector<std::pair<int, bool>>{{1, false}, {2, false}, {3, false}, {1, true}, {2, true}}) {
+    SCOPED_TRACE(std::to_string(workers) + " workers" + (atOnce ? ", at once" : ""));
     Workers = workers;
-    const std::string folder = dir.Dir("settings" + std::to_string(workers));
+    AtOnce = atOnce;
+    const std::string folder =
+        dir.Dir("settings" + std::to_string(workers) + (atOnce ? "at once" : ""));
     TContentReadPlatform platform;
     platform.FailOpen = "right/locked";
     TCompareCache cache(platform, folder);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <mutex>
 
 #include "core/model/JobRunner.h"
 #include "support/ContentReadPlatform.h"
@@ -132,6 +133,42 @@ TEST(FileListScannerTest, SeveralThreadsListInTheOrderOfOne) {
     EXPECT_EQ(countedAgain.DirectoriesCount, counted.DirectoriesCount);
     EXPECT_EQ(countedAgain.Size, counted.Size);
   }
+}
+
+// A hook that takes each folder's files as soon as the folder is listed gets keys that put
+// the folders back in the order of one thread, across several roots too.
+TEST(FileListScannerTest, FoldersTakenAsListedSortBackIntoTheOrderOfOne) {
+  TTempDir dir;
+  for (const std::string folder : {"a", "a/b", "a/b/c", "a/d", "a/d/e", "a/f", "g", "g/h"})
+    for (const std::string name : {"1", "2", "3"}) dir.File(folder + "/" + name, 1);
+  const std::string paths = dir / "a" + ";" + dir / "g";
+  auto listing = [&](int workers, bool hooked) {
+    TScan scan(TPlatform::Default());
+    scan.paths = paths;
+    scan.Workers = workers;
+    std::mutex mutex;
+    std::vector<std::pair<std::vector<uint32_t>, std::vector<std::string>>> taken;
+    if (hooked)
+      scan.OnFolderListed = [&](std::vector<std::unique_ptr<TFileType>>& files,
+                                const std::vector<uint32_t>& order, int worker) {
+        EXPECT_LT(worker, std::max(workers, 1));
+        std::vector<std::string> names;
+        for (const auto& f : files) names.push_back(f->FullFileName());
+        files.clear();
+        std::lock_guard lock(mutex);
+        taken.emplace_back(order, names);
+      };
+    scan.Scan();
+    std::sort(taken.begin(), taken.end());
+    std::vector<std::string> all;
+    for (const auto& [order, names] : taken) all.insert(all.end(), names.begin(), names.end());
+    for (const auto& f : *scan.tempFilesAr) all.push_back(f->FullFileName());
+    EXPECT_TRUE(!hooked || scan.tempFilesAr->Count() == 0);
+    return all;
+  };
+  const std::vector<std::string> one = listing(1, false);
+  EXPECT_EQ(one.size(), 8u * 3);
+  for (const int workers : {1, 3}) EXPECT_EQ(listing(workers, true), one) << workers;
 }
 
 TEST(FileListScannerTest, BoundsLinksAndStatistics) {
