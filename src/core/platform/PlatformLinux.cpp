@@ -678,6 +678,9 @@ TStatus ReadFilePrefix(TPlatform& platform, const std::string& path, size_t limi
   while (contents->size() < limit) {
     size_t old = contents->size();
     size_t want = std::min(kChunk, limit - old);
+    // Within that room while it lasts: a chunk past its end would move the whole text. Its
+    // last byte is for the read that finds the end of the file.
+    if (const size_t room = contents->capacity() - old; room > 0 && room < want) want = room;
     contents->resize(old + want);
     size_t got = 0;
     TStatus s = file->Read(contents->data() + old, want, &got);
