@@ -105,10 +105,7 @@ int RunCompareFolders(TPlatform& platform, const TCompareFoldersOptions& options
   const std::string left = ForceTrailingBackslash(options.Left);
   const std::string right = ForceTrailingBackslash(options.Right);
 
-  // The cache is read while the left folder is listed: neither needs the other.
   auto cache = std::make_unique<TCompareCache>(platform, options.SettingsFolder);
-  TStatus loaded;
-  std::thread loader([&cache, &loaded] { loaded = cache->EnsureLoaded(); });
 
   TScanControl control;
   TScan scan(platform, &control);
@@ -121,8 +118,8 @@ int RunCompareFolders(TPlatform& platform, const TCompareFoldersOptions& options
   compare.Workers = options.Workers;
   auto entries = std::make_unique<TObjectListX<TFileEntryCompare>>();
   compare.ListAndCompare(scan, left, right, entries.get());
-  loader.join();
-  if (!loaded.ok()) std::fprintf(err, "tarnfox: %s\n", loaded.Message().c_str());
+  if (!compare.CacheLoad.ok())
+    std::fprintf(err, "tarnfox: %s\n", compare.CacheLoad.Message().c_str());
 
   bool allIdentical = true;
   std::string text, relative;

@@ -142,39 +142,71 @@ void TThreadCompareX::ListAndCompare(TScan& scan, const std::string& leftRoot,
     comparers.back()->ChunkSize = Comparer.ChunkSize;
     workers.emplace_back(*comparers.back());
   }
-  std::mutex mutex;
-  std::vector<TListedRun> runs;
+  // Each thread keeps the folders it listed; they are put in order at the end.
+  std::vector<std::vector<std::unique_ptr<TListedRun>>> runsOf(workers.size());
   std::atomic<size_t> numbered{0};  // entries made so far, for the status line
+  auto compare = [&](TListedRun& run, int w) {
+    std::vector<TFileEntryCompare*> pointers;
+    pointers.reserve(run.Entries.size());
+    for (const auto& entry : run.Entries) pointers.push_back(entry.get());
+    const size_t first = numbered.fetch_add(pointers.size());
+    (void)CompareEntries(workers[static_cast<size_t>(w)], pointers.data(), pointers.size(), first);
+    run.Compared = true;
+  };
+  // Until the cache is loaded a lookup would wait for it; the folders listed meanwhile wait
+  // instead, and their threads go on listing. The thread that loads the cache compares them.
+  std::mutex mutex;
+  bool cacheReady = !Cache || Cache->Loaded();  // guarded by `mutex`
+  std::vector<TListedRun*> waiting;              // guarded by `mutex`
+  CacheLoad = TStatus::Ok();
+  // The cache is loaded by the last listing thread after its first folder, while the others
+  // go on listing: a thread of its own would be one more than there are processors for, and
+  // the scheduler may then leave two threads sharing one processor while another idles.
+  const int loader = scan.Workers - 1;
+  bool loaderStarted = false;
   scan.OnFolderListed = [&](std::vector<std::unique_ptr<TFileType>>& files,
                             const std::vector<uint32_t>& order, int w) {
-    TListedRun run{order, {}, false};
-    run.Entries.reserve(files.size());
-    for (const std::unique_ptr<TFileType>& file : files) run.Entries.push_back(CompareEntryOf(*file));
+    auto run = std::make_unique<TListedRun>();
+    run->Order = order;
+    run->Entries.reserve(files.size());
+    for (const std::unique_ptr<TFileType>& file : files) run->Entries.push_back(CompareEntryOf(*file));
     files.clear();
-    // Until the cache is loaded a lookup would wait for it; the folder waits instead, and the
-    // thread goes on listing.
-    if (!Cache || Cache->Loaded()) {
-      std::vector<TFileEntryCompare*> pointers;
-      pointers.reserve(run.Entries.size());
-      for (const auto& entry : run.Entries) pointers.push_back(entry.get());
-      const size_t first = numbered.fetch_add(pointers.size());
-      (void)CompareEntries(workers[static_cast<size_t>(w)], pointers.data(), pointers.size(), first);
-      run.Compared = true;
+    TListedRun& listed = *runsOf[static_cast<size_t>(w)].emplace_back(std::move(run));
+    bool ready;
+    {
+      std::lock_guard lock(mutex);
+      ready = cacheReady;
+      if (!ready) waiting.push_back(&listed);
     }
-    std::lock_guard lock(mutex);
-    runs.push_back(std::move(run));
+    if (ready) compare(listed, w);
+    if (w != loader || loaderStarted || !Cache) return;
+    loaderStarted = true;
+    if (!Cache->Loaded()) CacheLoad = Cache->EnsureLoaded();
+    std::vector<TListedRun*> waited;
+    {
+      std::lock_guard lock(mutex);
+      cacheReady = true;
+      waited.swap(waiting);
+    }
+    for (TListedRun* run : waited) compare(*run, w);
   };
   scan.Scan();
   scan.OnFolderListed = nullptr;
+  if (Cache && !Cache->Loaded()) CacheLoad = Cache->EnsureLoaded();
 
-  std::sort(runs.begin(), runs.end(),
-            [](const TListedRun& a, const TListedRun& b) { return a.Order < b.Order; });
+  std::vector<std::unique_ptr<TListedRun>> runs;
+  for (std::vector<std::unique_ptr<TListedRun>>& some : runsOf)
+    runs.insert(runs.end(), std::make_move_iterator(some.begin()),
+                std::make_move_iterator(some.end()));
+  std::sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) { return a->Order < b->Order; });
   size_t count = 0;
-  for (const TListedRun& run : runs) count += run.Entries.size();
+  for (const auto& run : runs) count += run->Entries.size();
   entries->Reserve(entries->Count() + static_cast<int>(count));
-  for (TListedRun& run : runs) {
-    for (std::unique_ptr<TFileEntryCompare>& entry : run.Entries) {
-      if (!run.Compared) fileIdxToCompareAr.push_back(entry.get());
+  // What is still not compared: folders listed before the cache was loaded, when the thread
+  // that was to load it listed none.
+  for (const auto& run : runs) {
+    for (std::unique_ptr<TFileEntryCompare>& entry : run->Entries) {
+      if (!run->Compared) fileIdxToCompareAr.push_back(entry.get());
       entries->Add(std::move(entry));
     }
   }

@@ -85,7 +85,10 @@ class TThreadCompareX {
   // them, as soon as they are listed, instead of after the whole listing. Folders listed
   // before the cache is loaded are compared after the listing, on Workers threads. `entries`
   // receives a record per kept file, in the scanner's order, each with its outcome. The
-  // listed times are used, as UseListedTimes has it (and it is left on).
+  // listed times are used, as UseListedTimes has it (and it is left on). The cache is loaded
+  // here unless it is loaded already, by one of the listing threads; CacheLoad tells how that
+  // went.
+  // CallBacks of `scan` are not called, and its OnFolderListed is taken for the run.
   void ListAndCompare(TScan& scan, const std::string& leftRoot, const std::string& rightRoot,
                       TObjectListX<TFileEntryCompare>* entries);
 
@@ -104,6 +107,9 @@ class TThreadCompareX {
   // are the same as from one. Every platform call of a comparison must then be safe from
   // several threads at once.
   int Workers = 1;
+
+  // What loading the cache in ListAndCompare gave.
+  TStatus CacheLoad;
 
   // How many pairs were answered by the cache and how many were read; read after the join.
   std::atomic<int> CacheHits{0};

@@ -204,16 +204,22 @@ struct TScan::TListedFolder {
 
 void TScan::ListFolderTree(const std::string& folder) {
   // Each thread takes the folder last found; the folders form a tree that is read out at the
-  // end, a folder's files before its subfolders', as one thread would have listed them.
-  std::deque<TListedFolder> folders;  // never moves an element it holds
-  folders.push_back({folder, {}, {}, {RootsListed++}});
-  std::vector<TListedFolder*> waiting{&folders.front()};
+  // end, a folder's files before its subfolders', as one thread would have listed them. Each
+  // thread keeps the folders it finds in a store of its own (a deque never moves an element
+  // it holds), so that the lock is held only to hand folders over: a thread that waits for it
+  // sleeps, and may wake up on the processor of the thread that woke it.
+  const size_t workers = static_cast<size_t>(std::max(Workers, 1));
+  std::vector<std::deque<TListedFolder>> found(workers);
+  found[0].push_back({folder, {}, {}, {RootsListed++}});
+  TListedFolder* const root = &found[0].front();
+  std::vector<TListedFolder*> waiting{root};
   std::mutex mutex;
   std::condition_variable changed;
   int busy = 0;
-  std::vector<TRootStatistics> statistics(static_cast<size_t>(std::max(Workers, 1)));
+  std::vector<TRootStatistics> statistics(workers);
   auto work = [&](int worker) {
     TRootStatistics& counted = statistics[static_cast<size_t>(worker)];
+    std::deque<TListedFolder>& store = found[static_cast<size_t>(worker)];
     std::vector<std::string> subfolders;
     for (;;) {
       TListedFolder* next;
@@ -231,18 +237,18 @@ void TScan::ListFolderTree(const std::string& folder) {
             next->Path,
             [next](std::unique_ptr<TFileType> file) { next->Files.push_back(std::move(file)); },
             &subfolders, &counted);
+      if (!Control.StopRequested()) {
+        for (std::string& sub : subfolders) {
+          std::vector<uint32_t> order = next->Order;
+          order.push_back(static_cast<uint32_t>(next->Subfolders.size()));
+          store.push_back({ForceTrailingBackslash(sub), {}, {}, std::move(order)});
+          next->Subfolders.push_back(&store.back());
+        }
+      }
       {
         std::lock_guard lock(mutex);
-        if (!Control.StopRequested()) {
-          for (std::string& sub : subfolders) {
-            std::vector<uint32_t> order = next->Order;
-            order.push_back(static_cast<uint32_t>(next->Subfolders.size()));
-            folders.push_back({ForceTrailingBackslash(sub), {}, {}, std::move(order)});
-            next->Subfolders.push_back(&folders.back());
-          }
-          // The first subfolder is taken first, as one thread would.
-          waiting.insert(waiting.end(), next->Subfolders.rbegin(), next->Subfolders.rend());
-        }
+        // The first subfolder is taken first, as one thread would.
+        waiting.insert(waiting.end(), next->Subfolders.rbegin(), next->Subfolders.rend());
         --busy;
       }
       changed.notify_all();
@@ -260,7 +266,7 @@ void TScan::ListFolderTree(const std::string& folder) {
     rootStatistics.DirectoriesCount += counted.DirectoriesCount;
     rootStatistics.Size += counted.Size;
   }
-  std::vector<TListedFolder*> order{&folders.front()};
+  std::vector<TListedFolder*> order{root};
   while (!order.empty()) {
     TListedFolder* f = order.back();
     order.pop_back();
