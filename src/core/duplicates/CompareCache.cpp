@@ -91,7 +91,50 @@ void AssignTimeText(std::string& text, const TCacheTime& time) {
 
 namespace {
 
-uint64_t LineHash(std::string_view line) { return std::hash<std::string_view>{}(line); }
+uint64_t Mix(uint64_t a, uint64_t b) {
+  const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+  return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+}
+
+uint64_t Read8(const char* p) {
+  uint64_t value;
+  std::memcpy(&value, p, sizeof value);
+  return value;
+}
+
+uint64_t Read4(const char* p) {
+  uint32_t value;
+  std::memcpy(&value, p, sizeof value);
+  return value;
+}
+
+// The lines' table hashes every line read and every line looked up, some 200 bytes each: 16
+// bytes a step, each one multiplication (the mixing of wyhash). Equal lines are still told
+// by their bytes; the hash only picks the slot.
+uint64_t LineHash(std::string_view line) {
+  constexpr uint64_t k0 = 0xa0761d6478bd642full, k1 = 0xe7037ed1a0b428dbull,
+                     k2 = 0x8ebc6af09c88c6e3ull;
+  const char* p = line.data();
+  size_t n = line.size();
+  uint64_t seed = k0 ^ n;
+  uint64_t a = 0, b = 0;
+  if (n >= 16) {
+    for (; n > 16; p += 16, n -= 16) seed = Mix(Read8(p) ^ k1, Read8(p + 8) ^ seed);
+    a = Read8(line.data() + line.size() - 16);
+    b = Read8(line.data() + line.size() - 8);
+  } else if (n >= 8) {
+    a = Read8(p);
+    b = Read8(p + n - 8);
+  } else if (n >= 4) {
+    a = Read4(p);
+    b = Read4(p + n - 4);
+  } else if (n > 0) {
+    a = static_cast<uint64_t>(static_cast<unsigned char>(p[0])) << 16 |
+        static_cast<uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8 |
+        static_cast<unsigned char>(p[n - 1]);
+  }
+  return Mix(k2 ^ line.size(), Mix(a ^ k1, b ^ seed));
+}
 
 }  // namespace
 
