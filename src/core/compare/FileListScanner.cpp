@@ -254,6 +254,11 @@ void TScan::ListFolderTree(const std::string& folder) {
       changed.notify_all();
       // After the subfolders are offered, so that other threads list them meanwhile.
       if (OnFolderListed && !next->Files.empty()) OnFolderListed(next->Files, next->Order, worker);
+      // Only the files and subfolders are read out at the end: the rest is freed here, on the
+      // listing threads, rather than by one thread after them.
+      std::string().swap(next->Path);
+      std::vector<uint32_t>().swap(next->Order);
+      if (next->Files.empty()) std::vector<std::unique_ptr<TFileType>>().swap(next->Files);
     }
   };
   std::vector<std::thread> threads;
