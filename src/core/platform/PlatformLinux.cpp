@@ -3,6 +3,7 @@
 #include <linux/openat2.h>
 #include <linux/stat.h>
 #include <pwd.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -380,10 +381,10 @@ class LinuxPlatform final : public TPlatform {
       return TStatus::FromErrno(errno, "list folder", path);
     open.Listed = true;
 
-    // Mount points are the subfolders on another device than this folder's.
-    struct statx self;
-    if (::statx(dir, "", AT_EMPTY_PATH, STATX_TYPE, &self) != 0)
-      return TStatus::FromErrno(errno, "stat folder", path);
+    // Mount points are the subfolders on another device than this folder's. Its device is
+    // looked up at its first subfolder: most folders have none.
+    struct statx self {};
+    bool selfKnown = false;
 
     // One buffer per thread: a scan lists millions of folders, one at a time.
     thread_local std::vector<char> buffer(64 * 1024);
@@ -403,6 +404,11 @@ class LinuxPlatform final : public TPlatform {
         struct statx st;
         if (::statx(dir, cname, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask, &st) != 0)
           continue;  // vanished since it was listed
+        if (S_ISDIR(st.stx_mode) && !selfKnown) {
+          if (::statx(dir, "", AT_EMPTY_PATH, STATX_TYPE, &self) != 0)
+            return TStatus::FromErrno(errno, "stat folder", path);
+          selfKnown = true;
+        }
         TListingItem item;
         item.Name = std::string_view(cname);
         item.Attributes = AttributesOf(st, item.Name, dir, cname, self.stx_dev_major,
@@ -665,6 +671,21 @@ TStatus TPlatform::ListDirectory(const std::string& path, const TListingCallback
   return ListOpenFolder(*folder, onItem);
 }
 
+namespace {
+
+// Gives fresh memory of megabytes its pages in one call instead of a fault for each page as it
+// is first written (a fault costs microseconds in a virtual machine). Best effort: kernels
+// before 5.14 do not know the call.
+void PrefaultWritable(char* data, size_t size) {
+  if (size < (size_t{1} << 20)) return;
+  const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(page - 1);
+  if (end > first) (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+}
+
+}  // namespace
+
 TStatus ReadFilePrefix(TPlatform& platform, const std::string& path, size_t limit,
                        std::string* contents) {
   contents->clear();
@@ -672,8 +693,10 @@ TStatus ReadFilePrefix(TPlatform& platform, const std::string& path, size_t limi
   if (TStatus s = platform.OpenForRead(path, &file); !s.ok()) return s;
   // Room for the whole file at once, so that a file of megabytes (the comparison cache is read
   // at the start of every comparison) is not copied again each time the string would grow.
-  if (TFileState state; platform.GetFileState(path, &state).ok() && state.Size > 0)
+  if (TFileState state; platform.GetFileState(path, &state).ok() && state.Size > 0) {
     contents->reserve(std::min(limit, static_cast<size_t>(state.Size) + 1));
+    PrefaultWritable(contents->data(), contents->capacity());
+  }
   constexpr size_t kChunk = 1 << 20;
   while (contents->size() < limit) {
     size_t old = contents->size();
