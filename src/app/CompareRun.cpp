@@ -1,6 +1,6 @@
 #include "app/CompareRun.h"
 
-#include <thread>
+#include <array>
 
 #include "core/compare/DirectoryCompare.h"
 #include "core/compare/FileListScanner.h"
@@ -123,10 +123,14 @@ int RunCompareFolders(TPlatform& platform, const TCompareFoldersOptions& options
 
   bool allIdentical = true;
   std::string text, relative;
+  // The texts of the outcomes, made once each rather than once a line.
+  std::array<std::string, 256> outcomes;
   for (const auto& entry : *entries) {
     const TFileCompareResult status = entry->Status();
     if (status != FC_IDENTICAL) allIdentical = false;
-    text.append(CompareStatusToString(status)).append(1, '\t');
+    std::string& outcome = outcomes[status];
+    if (outcome.empty()) outcome = CompareStatusToString(status).append(1, '\t');
+    text.append(outcome);
     relative.clear();
     (void)AppendRelativeFileName(relative, *entry, left);
     AppendEscapedListedName(text, relative);
