@@ -1,7 +1,8 @@
 #include "core/compare/DirectoryCompare.h"
 
-#include <exception>
 #include <algorithm>
+#include <deque>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -119,7 +120,6 @@ void TThreadCompareX::CompareListed() {
 
 // One folder's entries, made and perhaps compared by the thread that listed the folder.
 struct TThreadCompareX::TListedRun {
-  std::vector<uint32_t> Order;  // the scanner's key of the folder
   std::vector<std::unique_ptr<TFileEntryCompare>> Entries;
   bool Compared = false;
 };
@@ -142,8 +142,9 @@ void TThreadCompareX::ListAndCompare(TScan& scan, const std::string& leftRoot,
     comparers.back()->ChunkSize = Comparer.ChunkSize;
     workers.emplace_back(*comparers.back());
   }
-  // Each thread keeps the folders it listed; they are put in order at the end.
-  std::vector<std::vector<std::unique_ptr<TListedRun>>> runsOf(workers.size());
+  // Each thread keeps the folders it listed (a deque never moves what it holds); the scan's
+  // tokens put them in order at the end.
+  std::vector<std::deque<TListedRun>> runsOf(workers.size());
   std::atomic<size_t> numbered{0};  // entries made so far, for the status line
   auto compare = [&](TListedRun& run, int w) {
     std::vector<TFileEntryCompare*> pointers;
@@ -164,14 +165,13 @@ void TThreadCompareX::ListAndCompare(TScan& scan, const std::string& leftRoot,
   // the scheduler may then leave two threads sharing one processor while another idles.
   const int loader = scan.Workers - 1;
   bool loaderStarted = false;
-  scan.OnFolderListed = [&](std::vector<std::unique_ptr<TFileType>>& files,
-                            const std::vector<uint32_t>& order, int w) {
-    auto run = std::make_unique<TListedRun>();
-    run->Order = order;
-    run->Entries.reserve(files.size());
-    for (const std::unique_ptr<TFileType>& file : files) run->Entries.push_back(CompareEntryOf(*file));
+  scan.OnFolderListed = [&](std::vector<std::unique_ptr<TFileType>>& files, int w) {
+    std::deque<TListedRun>& runs = runsOf[static_cast<size_t>(w)];
+    const uint64_t token = static_cast<uint64_t>(w) << 32 | runs.size();
+    TListedRun& listed = runs.emplace_back();
+    listed.Entries.reserve(files.size());
+    for (const std::unique_ptr<TFileType>& file : files) listed.Entries.push_back(CompareEntryOf(*file));
     files.clear();
-    TListedRun& listed = *runsOf[static_cast<size_t>(w)].emplace_back(std::move(run));
     bool ready;
     {
       std::lock_guard lock(mutex);
@@ -179,7 +179,7 @@ void TThreadCompareX::ListAndCompare(TScan& scan, const std::string& leftRoot,
       if (!ready) waiting.push_back(&listed);
     }
     if (ready) compare(listed, w);
-    if (w != loader || loaderStarted || !Cache) return;
+    if (w != loader || loaderStarted || !Cache) return token;
     loaderStarted = true;
     if (!Cache->Loaded()) CacheLoad = Cache->EnsureLoaded();
     std::vector<TListedRun*> waited;
@@ -189,24 +189,22 @@ void TThreadCompareX::ListAndCompare(TScan& scan, const std::string& leftRoot,
       waited.swap(waiting);
     }
     for (TListedRun* run : waited) compare(*run, w);
+    return token;
   };
   scan.Scan();
   scan.OnFolderListed = nullptr;
   if (Cache && !Cache->Loaded()) CacheLoad = Cache->EnsureLoaded();
 
-  std::vector<std::unique_ptr<TListedRun>> runs;
-  for (std::vector<std::unique_ptr<TListedRun>>& some : runsOf)
-    runs.insert(runs.end(), std::make_move_iterator(some.begin()),
-                std::make_move_iterator(some.end()));
-  std::sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) { return a->Order < b->Order; });
   size_t count = 0;
-  for (const auto& run : runs) count += run->Entries.size();
+  for (const std::deque<TListedRun>& runs : runsOf)
+    for (const TListedRun& run : runs) count += run.Entries.size();
   entries->Reserve(entries->Count() + static_cast<int>(count));
   // What is still not compared: folders listed before the cache was loaded, when the thread
   // that was to load it listed none.
-  for (const auto& run : runs) {
-    for (std::unique_ptr<TFileEntryCompare>& entry : run->Entries) {
-      if (!run->Compared) fileIdxToCompareAr.push_back(entry.get());
+  for (const uint64_t token : scan.ListedTokens) {
+    TListedRun& run = runsOf[token >> 32][token & 0xFFFFFFFFu];
+    for (std::unique_ptr<TFileEntryCompare>& entry : run.Entries) {
+      if (!run.Compared) fileIdxToCompareAr.push_back(entry.get());
       entries->Add(std::move(entry));
     }
   }

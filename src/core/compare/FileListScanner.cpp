@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "core/support/Compare.h"
@@ -103,7 +104,7 @@ void TScan::Scan() {
   CompilePatterns();
   PrepareFolders();
   rootStatistics = TRootStatistics();
-  RootsListed = 0;
+  ListedTokens.clear();
   if (&Control == &OwnControl) Control.CancelRequested = false;
   for (const std::string& folder : dirsAr_include) {
     if (folder.empty() || !Platform.DirectoryExists(folder)) continue;
@@ -197,9 +198,8 @@ struct TScan::TListedFolder {
   std::string Path;
   std::vector<std::unique_ptr<TFileType>> Files;
   std::vector<TListedFolder*> Subfolders;
-  // The index of the scan's root, then those of the folder and its parents among their
-  // siblings.
-  std::vector<uint32_t> Order;
+  // OnFolderListed's token for the folder, when it was called.
+  std::optional<uint64_t> Token;
 };
 
 void TScan::ListFolderTree(const std::string& folder) {
@@ -210,7 +210,7 @@ void TScan::ListFolderTree(const std::string& folder) {
   // sleeps, and may wake up on the processor of the thread that woke it.
   const size_t workers = static_cast<size_t>(std::max(Workers, 1));
   std::vector<std::deque<TListedFolder>> found(workers);
-  found[0].push_back({folder, {}, {}, {RootsListed++}});
+  found[0].push_back({folder, {}, {}, {}});
   TListedFolder* const root = &found[0].front();
   std::vector<TListedFolder*> waiting{root};
   std::mutex mutex;
@@ -239,9 +239,7 @@ void TScan::ListFolderTree(const std::string& folder) {
             &subfolders, &counted);
       if (!Control.StopRequested()) {
         for (std::string& sub : subfolders) {
-          std::vector<uint32_t> order = next->Order;
-          order.push_back(static_cast<uint32_t>(next->Subfolders.size()));
-          store.push_back({ForceTrailingBackslash(sub), {}, {}, std::move(order)});
+          store.push_back({ForceTrailingBackslash(sub), {}, {}, {}});
           next->Subfolders.push_back(&store.back());
         }
       }
@@ -253,11 +251,10 @@ void TScan::ListFolderTree(const std::string& folder) {
       }
       changed.notify_all();
       // After the subfolders are offered, so that other threads list them meanwhile.
-      if (OnFolderListed && !next->Files.empty()) OnFolderListed(next->Files, next->Order, worker);
-      // Only the files and subfolders are read out at the end: the rest is freed here, on the
-      // listing threads, rather than by one thread after them.
+      if (OnFolderListed && !next->Files.empty()) next->Token = OnFolderListed(next->Files, worker);
+      // Only the files, subfolders and token are read out at the end: the rest is freed here,
+      // on the listing threads, rather than by one thread after them.
       std::string().swap(next->Path);
-      std::vector<uint32_t>().swap(next->Order);
       if (next->Files.empty()) std::vector<std::unique_ptr<TFileType>>().swap(next->Files);
     }
   };
@@ -277,6 +274,7 @@ void TScan::ListFolderTree(const std::string& folder) {
     order.pop_back();
     for (std::unique_ptr<TFileType>& file : f->Files)
       if (file) tempFilesAr->Add(std::move(file));
+    if (f->Token) ListedTokens.push_back(*f->Token);
     order.insert(order.end(), f->Subfolders.rbegin(), f->Subfolders.rend());
   }
 }

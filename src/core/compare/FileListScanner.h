@@ -89,13 +89,14 @@ class TScan {
   bool UseUtcDates = false;
   int Workers = 1;
   // Optional, without CallBack1 and CallBack2: called on the listing thread (`worker`, from 0
-  // to Workers - 1) as soon as a folder is listed, with the files kept from it in listing
-  // order, so that work on them can start while other folders are still listed. It may take
-  // files over; those it leaves join tempFilesAr. `order` places the folder in the order of
-  // one thread's listing: compared as vectors, the keys of all folders sort in that order.
-  std::function<void(std::vector<std::unique_ptr<TFileType>>& files,
-                     const std::vector<uint32_t>& order, int worker)>
+  // to Workers - 1) as soon as a folder with files is listed, with the files kept from it in
+  // listing order, so that work on them can start while other folders are still listed. It
+  // may take files over; those it leaves join tempFilesAr. It returns a token of its own for
+  // the folder; after the scan, ListedTokens holds the tokens in the order of one thread's
+  // listing.
+  std::function<uint64_t(std::vector<std::unique_ptr<TFileType>>& files, int worker)>
       OnFolderListed;
+  std::vector<uint64_t> ListedTokens;
 
  private:
   struct TListedFolder;
@@ -110,7 +111,6 @@ class TScan {
                  std::vector<std::string>* subfolders, TRootStatistics* statistics);
   bool Keep(std::string_view lowerName, int64_t size, TDateTime date) const;
 
-  uint32_t RootsListed = 0;  // by ListFolderTree, in this scan
   TPlatform& Platform;
   TScanControl OwnControl;
   TScanControl& Control;

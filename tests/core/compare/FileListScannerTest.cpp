@@ -135,33 +135,35 @@ TEST(FileListScannerTest, SeveralThreadsListInTheOrderOfOne) {
   }
 }
 
-// A hook that takes each folder's files as soon as the folder is listed gets keys that put
-// the folders back in the order of one thread, across several roots too.
-TEST(FileListScannerTest, FoldersTakenAsListedSortBackIntoTheOrderOfOne) {
+// A hook that takes each folder's files as soon as the folder is listed gets its tokens back
+// in the order of one thread's listing, across several roots too.
+TEST(FileListScannerTest, FoldersTakenAsListedComeBackInTheOrderOfOne) {
   TTempDir dir;
   for (const std::string folder : {"a", "a/b", "a/b/c", "a/d", "a/d/e", "a/f", "g", "g/h"})
     for (const std::string name : {"1", "2", "3"}) dir.File(folder + "/" + name, 1);
+  dir.Dir("a/empty");
   const std::string paths = dir / "a" + ";" + dir / "g";
   auto listing = [&](int workers, bool hooked) {
     TScan scan(TPlatform::Default());
     scan.paths = paths;
     scan.Workers = workers;
     std::mutex mutex;
-    std::vector<std::pair<std::vector<uint32_t>, std::vector<std::string>>> taken;
+    std::vector<std::vector<std::string>> taken;
     if (hooked)
-      scan.OnFolderListed = [&](std::vector<std::unique_ptr<TFileType>>& files,
-                                const std::vector<uint32_t>& order, int worker) {
+      scan.OnFolderListed = [&](std::vector<std::unique_ptr<TFileType>>& files, int worker) {
         EXPECT_LT(worker, std::max(workers, 1));
         std::vector<std::string> names;
         for (const auto& f : files) names.push_back(f->FullFileName());
         files.clear();
         std::lock_guard lock(mutex);
-        taken.emplace_back(order, names);
+        taken.push_back(names);
+        return static_cast<uint64_t>(taken.size() - 1);
       };
     scan.Scan();
-    std::sort(taken.begin(), taken.end());
     std::vector<std::string> all;
-    for (const auto& [order, names] : taken) all.insert(all.end(), names.begin(), names.end());
+    for (const uint64_t token : scan.ListedTokens)
+      all.insert(all.end(), taken[token].begin(), taken[token].end());
+    EXPECT_EQ(scan.ListedTokens.size(), taken.size());
     for (const auto& f : *scan.tempFilesAr) all.push_back(f->FullFileName());
     EXPECT_TRUE(!hooked || scan.tempFilesAr->Count() == 0);
     return all;
