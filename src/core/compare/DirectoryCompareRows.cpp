@@ -1,7 +1,5 @@
 #include "core/compare/DirectoryCompareRows.h"
 
-#include <cstring>
-
 #include "core/support/Compare.h"
 #include "core/support/DateTime.h"
 #include "core/support/Text.h"
@@ -54,10 +52,8 @@ int64_t DecodeSize(std::string_view unit, int64_t value) {
 }
 
 void AppendEscapedListedName(std::string& out, std::string_view name) {
-  // Nearly every name needs no escape; four searches of the whole name are cheaper than a
-  // branch for each byte.
-  auto holds = [name](char c) { return std::memchr(name.data(), c, name.size()) != nullptr; };
-  if (!holds('\\') && !holds('\n') && !holds('\r') && !holds('\t')) {
+  // Nearly every name needs no escape.
+  if (!HoldsAnyOf(name, '\\', '\n', '\r', '\t')) {
     out.append(name);
     return;
   }

@@ -7,6 +7,7 @@
 
 #include "core/support/Compare.h"
 #include "core/support/FileNames.h"
+#include "core/support/Text.h"
 
 namespace tarnfox {
 
@@ -29,8 +30,7 @@ struct TPathCodes {
 constexpr TPathCodes kPathCodes;
 
 void AppendPath(std::string& out, std::string_view path) {
-  auto holds = [path](char c) { return std::memchr(path.data(), c, path.size()) != nullptr; };
-  if (!holds('%') && !holds('|') && !holds('\r') && !holds('\n')) {
+  if (!HoldsAnyOf(path, '%', '|', '\r', '\n')) {
     out.append(path);
     return;
   }

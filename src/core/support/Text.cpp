@@ -5,6 +5,10 @@
 #include <charconv>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/support/Compare.h"
 
 namespace tarnfox {
@@ -218,6 +222,25 @@ bool IsMatchLowerCase(const TMatchTerms& terms, std::string_view lowerText) {
 
 bool IsMatch(const std::vector<std::string>& terms, std::string_view text) {
   return IsMatch(PrepareMatchTerms(terms), text);
+}
+
+bool HoldsAnyOf(std::string_view text, char a, char b, char c, char d) {
+  const char* p = text.data();
+  size_t n = text.size();
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), vc = _mm_set1_epi8(c),
+                vd = _mm_set1_epi8(d);
+  for (; n >= 16; p += 16, n -= 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hits = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(block, va), _mm_cmpeq_epi8(block, vb)),
+        _mm_or_si128(_mm_cmpeq_epi8(block, vc), _mm_cmpeq_epi8(block, vd)));
+    if (_mm_movemask_epi8(hits) != 0) return true;
+  }
+#endif
+  for (; n > 0; ++p, --n)
+    if (*p == a || *p == b || *p == c || *p == d) return true;
+  return false;
 }
 
 }  // namespace tarnfox

@@ -69,6 +69,10 @@ std::string TimeSpanToFreeText(double spanDays);
 // Doubles every "&" so that a label shows it instead of taking it as a shortcut mark.
 std::string EscapeAmpersands(std::string_view text);
 
+// Whether `text` holds any of the four bytes: one pass over 16 bytes at a time, for the texts
+// that every line of a listing or every cache lookup writes (paths that nearly never hold them).
+bool HoldsAnyOf(std::string_view text, char a, char b, char c, char d);
+
 // Splits the text of a filter box into words: blanks separate words, a double quote opens or
 // closes a quoted stretch in which blanks belong to the word, two double quotes inside a quoted
 // stretch stand for one literal quote, and the quotes themselves are dropped. Words are trimmed

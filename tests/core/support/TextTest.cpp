@@ -137,6 +137,24 @@ TEST(SupportText, EscapeAmpersands) {
   EXPECT_EQ(EscapeAmpersands(""), "");
 }
 
+// A byte is found wherever it stands: in a block of 16, on a block's edge, or in the tail.
+TEST(SupportText, HoldsAnyOfFindsEachByteAtEveryPlace) {
+  EXPECT_FALSE(HoldsAnyOf("", '%', '|', '\r', '\n'));
+  for (const size_t length : {1u, 15u, 16u, 17u, 31u, 32u, 47u, 200u}) {
+    const std::string plain(length, 'x');
+    EXPECT_FALSE(HoldsAnyOf(plain, '%', '|', '\r', '\n')) << length;
+    for (size_t at = 0; at < length; ++at)
+      for (const char c : {'%', '|', '\r', '\n'}) {
+        std::string text = plain;
+        text[at] = c;
+        ASSERT_TRUE(HoldsAnyOf(text, '%', '|', '\r', '\n')) << length << " " << at << " " << int{c};
+      }
+  }
+  // Bytes above 127 are bytes like any other.
+  EXPECT_TRUE(HoldsAnyOf(std::string(20, 'a') + "\xE9", '\xE9', 'b', 'c', 'd'));
+  EXPECT_FALSE(HoldsAnyOf("na\xC3\xAFve name of 18 bytes", '%', '|', '\r', '\n'));
+}
+
 TEST(SupportText, SplitFilterWordsGroupsQuotedBlanks) {
   using Words = std::vector<std::string>;
   const std::vector<std::pair<const char*, Words>> cases = {
