@@ -76,8 +76,8 @@ pair() {
   done
   [ -t 2 ] && printf '\r\033[K' >&2
   R_MED=$(median <<<"$ratios")
-  printf '  %-44s %6.2f s vs %6.2f s  ratio %s×\n' "$name" "$(median <<<"$a_walls")" \
-    "$(median <<<"$b_walls")" "$(fmt "$R_MED")"
+  printf '  %-44s %7.3f s vs %7.3f s  ratio %s×\n' "$name" "$(median <<<"$a_walls")" \
+    "$(median <<<"$b_walls")" "$(fmt "$R_MED" 3)"
 }
 
 files_tarnfox() { measure "tarnfox --compare-files" "$tarnfox" --compare-files "$work/a" "$work/b"; }
@@ -110,4 +110,4 @@ echo
 echo "== Summary ($runs interleaved runs, medians of pairwise ratios; target in brackets)"
 printf '  compare-files vs cmp -s         %s×  [≤ 1.00]  %s\n' "$(fmt "$r_files")" "$(verdict "$r_files" 1.0)"
 printf '  compare-folders vs diff -rq     %s×  [≤ 1.00]  %s\n' "$(fmt "$r_folders")" "$(verdict "$r_folders" 1.0)"
-printf '  cached vs uncached folders      %s×  [≤ 0.10]  %s\n' "$(fmt "$r_cached")" "$(verdict "$r_cached" 0.1)"
+printf '  cached vs uncached folders      %s×  [≤ 0.10]  %s\n' "$(fmt "$r_cached" 3)" "$(verdict "$r_cached" 0.1)"
