@@ -122,7 +122,7 @@ int RunCompareFolders(TPlatform& platform, const TCompareFoldersOptions& options
     std::fprintf(err, "tarnfox: %s\n", compare.CacheLoad.Message().c_str());
 
   bool allIdentical = true;
-  std::string text, relative;
+  std::string text;
   // The texts of the outcomes, made once each rather than once a line.
   std::array<std::string, 256> outcomes;
   for (const auto& entry : *entries) {
@@ -131,9 +131,11 @@ int RunCompareFolders(TPlatform& platform, const TCompareFoldersOptions& options
     std::string& outcome = outcomes[status];
     if (outcome.empty()) outcome = CompareStatusToString(status).append(1, '\t');
     text.append(outcome);
-    relative.clear();
-    (void)AppendRelativeFileName(relative, *entry, left);
-    AppendEscapedListedName(text, relative);
+    // Escaped a part at a time: escaping works byte by byte.
+    if (const std::optional<std::string_view> folder = RelativeFolderOf(*entry, left)) {
+      AppendEscapedListedName(text, *folder);
+      AppendEscapedListedName(text, entry->FileName);
+    }
     text.append(1, '\n');
     if (text.size() < 65536) continue;
     std::fwrite(text.data(), 1, text.size(), out);

@@ -54,17 +54,24 @@ void AppendFolder(std::string& out, std::string_view path) {
 
 }  // namespace
 
-bool AppendRelativeFileName(std::string& out, const TFileEntryCompare& entry,
-                            std::string_view leftRoot) {
+std::optional<std::string_view> RelativeFolderOf(const TFileEntryCompare& entry,
+                                                 std::string_view leftRoot) {
   std::string_view folder = entry.Path;
-  if (!folder.starts_with(leftRoot)) return false;
+  if (!folder.starts_with(leftRoot)) return std::nullopt;
   folder.remove_prefix(leftRoot.size());
   if (!leftRoot.empty() && !leftRoot.ends_with('/')) {
-    if (!folder.starts_with('/')) return false;
+    if (!folder.starts_with('/')) return std::nullopt;
     folder.remove_prefix(1);
   }
-  if (folder.empty() && entry.FileName.empty()) return false;
-  out.append(folder).append(entry.FileName);
+  if (folder.empty() && entry.FileName.empty()) return std::nullopt;
+  return folder;
+}
+
+bool AppendRelativeFileName(std::string& out, const TFileEntryCompare& entry,
+                            std::string_view leftRoot) {
+  const std::optional<std::string_view> folder = RelativeFolderOf(entry, leftRoot);
+  if (!folder) return false;
+  out.append(*folder).append(entry.FileName);
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,10 @@ std::string RelativeFileName(const TFileEntryCompare& entry, const std::string& 
 // printed line passes here); false, appending nothing, when the folder is not under the root.
 bool AppendRelativeFileName(std::string& out, const TFileEntryCompare& entry,
                             std::string_view leftRoot);
+// The folder part of that path ("sub/", or empty for a file right under the root); none when
+// the folder is not under the root.
+std::optional<std::string_view> RelativeFolderOf(const TFileEntryCompare& entry,
+                                                 std::string_view leftRoot);
 // The file at the same relative path under the right root; empty when the entry's folder is not
 // under the left root.
 std::string RightFileName(const TFileEntryCompare& entry, const std::string& leftRoot,
