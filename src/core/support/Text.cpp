@@ -4,6 +4,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -225,22 +226,36 @@ bool IsMatch(const std::vector<std::string>& terms, std::string_view text) {
 }
 
 bool HoldsAnyOf(std::string_view text, char a, char b, char c, char d) {
-  const char* p = text.data();
-  size_t n = text.size();
 #if defined(__SSE2__)
+  if (text.empty()) return false;
   const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), vc = _mm_set1_epi8(c),
                 vd = _mm_set1_epi8(d);
-  for (; n >= 16; p += 16, n -= 16) {
+  auto holds = [&](const char* p) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hits = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(block, va), _mm_cmpeq_epi8(block, vb)),
-        _mm_or_si128(_mm_cmpeq_epi8(block, vc), _mm_cmpeq_epi8(block, vd)));
-    if (_mm_movemask_epi8(hits) != 0) return true;
+    const __m128i hits =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, va), _mm_cmpeq_epi8(block, vb)),
+                     _mm_or_si128(_mm_cmpeq_epi8(block, vc), _mm_cmpeq_epi8(block, vd)));
+    return _mm_movemask_epi8(hits) != 0;
+  };
+  const char* p = text.data();
+  const size_t n = text.size();
+  if (n < 16) {
+    // A short text (most file names) is looked at as one block, filled up with its own first
+    // byte, which cannot change the answer.
+    char block[16];
+    std::memset(block, p[0], sizeof block);
+    std::memcpy(block, p, n);
+    return holds(block);
   }
-#endif
-  for (; n > 0; ++p, --n)
-    if (*p == a || *p == b || *p == c || *p == d) return true;
+  for (size_t at = 0; at + 16 <= n; at += 16)
+    if (holds(p + at)) return true;
+  // The last bytes, as the block that ends the text (it overlaps the one before).
+  return n % 16 != 0 && holds(p + n - 16);
+#else
+  for (const char x : text)
+    if (x == a || x == b || x == c || x == d) return true;
   return false;
+#endif
 }
 
 }  // namespace tarnfox
