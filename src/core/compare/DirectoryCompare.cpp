@@ -254,8 +254,10 @@ bool TThreadCompareX::CompareEntries(TWorker& worker, TFileEntryCompare* const* 
     worker.Current = entry;
     worker.CurrentNumber = firstNumber + i + 1;
     // A pair the cache answers costs a few microseconds, less than its status line would: the
-    // line names every 64th pair, and every pair whose contents are read (CompareWithCache).
-    if (i % 64 == 0) ShowComparing(worker);
+    // line names every 64th pair of a worker, and every pair whose contents are read
+    // (CompareWithCache). Counted by the worker, not by the run: most runs (a folder's files)
+    // are shorter than 64.
+    if (worker.Compared++ % 64 == 0) ShowComparing(worker);
     if (Control.StopRequested()) return false;
     entry->SetStatus(FC_EMPTY);
     TFileCompareResult result;

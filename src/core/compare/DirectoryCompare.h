@@ -138,6 +138,7 @@ class TThreadCompareX {
     const TFileEntryCompare* Current = nullptr;
     size_t CurrentNumber = 0;
     const TFileEntryCompare* Shown = nullptr;
+    size_t Compared = 0;  // entries begun by this worker
   };
   struct TListedRun;
   // Compares the `count` entries of `run`, numbered from firstNumber + 1; false when stopped.
