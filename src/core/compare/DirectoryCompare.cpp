@@ -22,10 +22,6 @@ bool SameTime(const TCacheTime& a, const TCacheTime& b) {
 
 std::string Megabytes(int64_t bytes) { return IntToStrN(static_cast<double>(bytes) / 1048576.0); }
 
-}  // namespace
-
-namespace {
-
 std::unique_ptr<TFileEntryCompare> CompareEntryOf(TFileType& file) {
   auto entry = std::make_unique<TFileEntryCompare>();
   entry->FileName = std::move(file.FileName);
@@ -135,6 +131,8 @@ void TThreadCompareX::ListAndCompare(TScan& scan, const std::string& leftRoot,
                                      const std::string& rightRoot,
                                      TObjectListX<TFileEntryCompare>* entries) {
   Init({}, leftRoot, rightRoot);
+  scan.CallBack1 = nullptr;  // with them, the scan would list on one thread and call no hook
+  scan.CallBack2 = nullptr;
   UseListedTimes = true;
   CountText.clear();
   CacheHits = 0;

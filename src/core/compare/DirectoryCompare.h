@@ -87,13 +87,13 @@ class TThreadCompareX {
 
   // Lists and compares at once (the command line): `scan`, set up for the left folder, lists
   // it on its Workers threads, and each folder's files are compared on the thread that listed
-  // them, as soon as they are listed, instead of after the whole listing. Folders listed
-  // before the cache is loaded are compared after the listing, on Workers threads. `entries`
-  // receives a record per kept file, in the scanner's order, each with its outcome. The
-  // listed times are used, as UseListedTimes has it (and it is left on). The cache is loaded
-  // here unless it is loaded already, by one of the listing threads; CacheLoad tells how that
-  // went.
-  // CallBacks of `scan` are not called, and its OnFolderListed is taken for the run.
+  // them, as soon as they are listed, instead of after the whole listing. `entries` receives
+  // a record per kept file, in the scanner's order, each with its outcome. The listed times
+  // are used, as UseListedTimes has it (and it is left on). Unless it is loaded already, the
+  // cache is loaded by the last listing thread, after its first folder, and CacheLoad tells
+  // how that went; that thread then compares the folders listed meanwhile (after the listing
+  // when it listed none). The scan's callbacks are dropped, and its OnFolderListed is taken
+  // for the run.
   void ListAndCompare(TScan& scan, const std::string& leftRoot, const std::string& rightRoot,
                       TObjectListX<TFileEntryCompare>* entries);
 
