@@ -111,6 +111,12 @@ void TThreadCompareX::Execute() {
   CompareListed();
 }
 
+std::unique_ptr<TContentComparer> TThreadCompareX::ExtraComparer() {
+  auto comparer = std::make_unique<TContentComparer>(Platform, Control);
+  comparer->ChunkSize = Comparer.ChunkSize;
+  return comparer;
+}
+
 void TThreadCompareX::CompareListed() {
   CountText = IntToStrN(fileIdxToCompareAr.size());
   if (Workers > 1 && fileIdxToCompareAr.size() > 1) {
@@ -142,11 +148,8 @@ void TThreadCompareX::ListAndCompare(TScan& scan, const std::string& leftRoot,
   std::vector<TWorker> workers;
   workers.reserve(static_cast<size_t>(scan.Workers));
   workers.emplace_back(Comparer);
-  for (int w = 1; w < scan.Workers; ++w) {
-    comparers.push_back(std::make_unique<TContentComparer>(Platform, Control));
-    comparers.back()->ChunkSize = Comparer.ChunkSize;
-    workers.emplace_back(*comparers.back());
-  }
+  for (int w = 1; w < scan.Workers; ++w)
+    workers.emplace_back(*comparers.emplace_back(ExtraComparer()));
   // Each thread keeps the folders it listed (a deque never moves what it holds); the scan's
   // tokens put them in order at the end.
   std::vector<std::deque<TListedRun>> runsOf(workers.size());
@@ -235,11 +238,8 @@ void TThreadCompareX::CompareOnWorkers(int workers) {
   };
   std::vector<std::unique_ptr<TContentComparer>> comparers;
   std::vector<std::thread> threads;
-  for (int w = 1; w < workers; ++w) {
-    comparers.push_back(std::make_unique<TContentComparer>(Platform, Control));
-    comparers.back()->ChunkSize = Comparer.ChunkSize;
-    threads.emplace_back(work, std::ref(*comparers.back()));
-  }
+  for (int w = 1; w < workers; ++w)
+    threads.emplace_back(work, std::ref(*comparers.emplace_back(ExtraComparer())));
   work(Comparer);
   for (std::thread& thread : threads) thread.join();
 }

@@ -144,6 +144,8 @@ class TThreadCompareX {
   // Compares the `count` entries of `run`, numbered from firstNumber + 1; false when stopped.
   bool CompareEntries(TWorker& worker, TFileEntryCompare* const* run, size_t count,
                       size_t firstNumber);
+  // A comparer for a worker besides the first, which uses Comparer.
+  std::unique_ptr<TContentComparer> ExtraComparer();
   // Compares fileIdxToCompareAr, on Workers threads.
   void CompareListed();
   void CompareOnWorkers(int workers);

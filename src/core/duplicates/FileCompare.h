@@ -58,6 +58,12 @@ struct TComparedStates {
   bool Unchanged() const;
 };
 
+// How many threads compare or read file contents at once: one per processor, up to four (more
+// only queue at the disks and multiply the memory held for blocks).
+inline int ContentWorkerCount() {
+  return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+}
+
 // Compares the contents of file pairs, 4 MiB block by block. Each comparer owns the two buffers
 // it reads into, allocated once, on the first read. A block of each file is read in alternating
 // pieces of ChunkSize bytes, each pair of pieces compared while it is still in the processor's
@@ -65,12 +71,6 @@ struct TComparedStates {
 //
 // Threads: one comparison at a time, on any one thread at a time. Pause and cancel are read
 // from the control between blocks.
-// How many threads compare or read file contents at once: one per processor, up to four (more
-// only queue at the disks and multiply the memory held for blocks).
-inline int ContentWorkerCount() {
-  return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-}
-
 class TContentComparer {
  public:
   TContentComparer(TPlatform& platform, TScanControl& control);

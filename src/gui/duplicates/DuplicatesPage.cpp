@@ -27,8 +27,8 @@
 #include <algorithm>
 
 #include "core/duplicates/DuplicateCleanup.h"
-#include "core/duplicates/FileCompare.h"
 #include "core/duplicates/DuplicateLists.h"
+#include "core/duplicates/FileCompare.h"
 #include "core/model/Core.h"
 #include "core/model/JobRunner.h"
 #include "core/support/FileNames.h"
