@@ -246,31 +246,42 @@ void TThreadCompareX::CompareOnWorkers(int workers) {
 
 bool TThreadCompareX::CompareEntries(TWorker& worker, TFileEntryCompare* const* run, size_t count,
                                      size_t firstNumber) {
-  for (size_t i = 0; i < count; ++i) {
-    TFileEntryCompare* entry = run[i];
-    fileCurrent = entry;
-    worker.Current = entry;
-    worker.CurrentNumber = firstNumber + i + 1;
-    // A pair the cache answers costs a few microseconds, less than its status line would: the
-    // line names every 64th pair of a worker, and every pair whose contents are read
-    // (CompareWithCache). Counted by the worker, not by the run: most runs (a folder's files)
-    // are shorter than 64.
-    if (worker.Compared++ % 64 == 0) ShowComparing(worker);
-    if (Control.StopRequested()) return false;
-    entry->SetStatus(FC_EMPTY);
-    TFileCompareResult result;
-    try {
-      result = CompareEntry(worker, *entry);
-    } catch (const std::exception&) {
-      result = FC_ACCESS_VIOLATION;
+  int hits = 0;  // added to CacheHits once, not by every pair: the workers would share its line
+  for (size_t begin = 0; begin < count;) {
+    // A batch is of one folder's entries, so that its right folder stays open for all of them.
+    size_t end = begin + 1;
+    while (end < count && end - begin < kBatchSize && run[end]->Path == run[begin]->Path) ++end;
+    // The entries begun before a stop are finished (cancelled if their contents were still
+    // to be read); the rest keep their status.
+    end = begin + LookBeforeContents(worker, run + begin, end - begin, firstNumber + begin);
+    for (size_t i = begin; i < end; ++i) {
+      TFileEntryCompare* entry = run[i];
+      worker.Current = entry;
+      worker.CurrentNumber = firstNumber + i + 1;
+      const TWorker::TPair& pair = worker.Pairs[i - begin];
+      TFileCompareResult result = pair.Known;
+      if (pair.FromCache) ++hits;
+      if (result == FC_CACHE_MISS && Control.StopRequested()) {
+        result = FC_CANCELLED;
+      } else if (result == FC_CACHE_MISS) {
+        try {
+          result = CompareContentsOf(worker, *entry, pair.LeftTime, pair.RightTime);
+        } catch (const std::exception&) {
+          result = FC_ACCESS_VIOLATION;
+        }
+      }
+      entry->SetStatus(result);
     }
-    entry->SetStatus(result);
+    if (Control.StopRequested()) break;
+    begin = end;
   }
-  return true;
+  CacheHits += hits;
+  return !Control.StopRequested();
 }
 
 void TThreadCompareX::ShowComparing(TWorker& worker) {
   worker.Shown = worker.Current;
+  fileCurrent = worker.Current;
   // While the folders are still listed, the count is not known yet.
   std::string text = "Comparing file " + IntToStrN(worker.CurrentNumber);
   if (!CountText.empty()) text.append(" of ").append(CountText);
@@ -291,7 +302,55 @@ TStatus TThreadCompareX::GetRightFileState(TWorker& worker, const TFileEntryComp
   return Platform.GetFileStateIn(*worker.RightFolder, entry.FileName, state);
 }
 
-TFileCompareResult TThreadCompareX::CompareEntry(TWorker& worker, const TFileEntryCompare& entry) {
+size_t TThreadCompareX::LookBeforeContents(TWorker& worker, TFileEntryCompare* const* batch,
+                                           size_t count, size_t firstNumber) {
+  worker.Pairs.assign(count, {});
+  worker.Names.clear();
+  worker.Asked.clear();
+  size_t begun = 0;
+  for (; begun < count; ++begun) {
+    TFileEntryCompare* entry = batch[begun];
+    worker.Current = entry;
+    worker.CurrentNumber = firstNumber + begun + 1;
+    // A pair the cache answers costs a few microseconds, less than its status line would: the
+    // line names every 64th pair of a worker, and every pair whose contents are read.
+    // Counted by the worker, not by the run: most runs (a folder's files) are shorter.
+    if (worker.Compared++ % 64 == 0) ShowComparing(worker);
+    if (Control.StopRequested()) break;
+    entry->SetStatus(FC_EMPTY);
+    TWorker::TPair& pair = worker.Pairs[begun];
+    try {
+      pair.Known = LookAtRightFile(worker, *entry, &pair.RightTime);
+      if (pair.Known != FC_CACHE_MISS || !Cache) continue;
+      pair.LeftTime = LeftTime(worker, *entry);
+      // Both names, end to end with the others asked, for the cache's questions.
+      worker.Names.append(worker.Left).append(worker.Right);
+      worker.Asked.push_back({begun, worker.Left.size(), worker.Right.size()});
+    } catch (const std::exception&) {
+      pair.Known = FC_ACCESS_VIOLATION;
+    }
+  }
+  if (worker.Asked.empty()) return begun;
+  worker.Questions.clear();
+  std::string_view names = worker.Names;
+  for (const TWorker::TAsked& asked : worker.Asked) {
+    const TWorker::TPair& pair = worker.Pairs[asked.Pair];
+    worker.Questions.push_back({names.substr(0, asked.LeftSize),
+                                names.substr(asked.LeftSize, asked.RightSize), pair.LeftTime,
+                                pair.RightTime});
+    names.remove_prefix(asked.LeftSize + asked.RightSize);
+  }
+  Cache->CompareManyFromCache(worker.Questions);
+  for (size_t k = 0; k < worker.Asked.size(); ++k) {
+    TWorker::TPair& pair = worker.Pairs[worker.Asked[k].Pair];
+    pair.Known = worker.Questions[k].Answer;
+    pair.FromCache = pair.Known != FC_CACHE_MISS;
+  }
+  return begun;
+}
+
+TFileCompareResult TThreadCompareX::LookAtRightFile(TWorker& worker, const TFileEntryCompare& entry,
+                                                    TCacheTime* rightTime) {
   std::string& right = worker.Right;
   AssignRightFileName(right, entry, scanned_directory_LEFT, scanned_directory_RIGHT);
   if (right.empty()) return FC_ACCESS_VIOLATION;
@@ -301,37 +360,33 @@ TFileCompareResult TThreadCompareX::CompareEntry(TWorker& worker, const TFileEnt
   if (!GetRightFileState(worker, entry, right, &state).ok() || state.IsDirectory)
     return FC_RIGHT_MISSING;
   if (state.Size != entry.Size) return FC_SIZE_DIFFERENT;
-  return CompareWithCache(worker, entry, right, state.LastWriteTime);
+  *rightTime = state.LastWriteTime;
+  return FC_CACHE_MISS;
 }
 
-TFileCompareResult TThreadCompareX::CompareWithCache(TWorker& worker,
-                                                     const TFileEntryCompare& entry,
-                                                     const std::string& right,
-                                                     const TCacheTime& rightTime) {
-  std::string& left = worker.Left;
-  left.assign(entry.Path).append(entry.FileName);
-  const TCacheTime leftTime = UseListedTimes && entry.ListedWriteTime
-                                  ? entry.ListedWriteTime
-                                  : TCompareCache::CurrentTime(Platform, left);
-  if (Cache) {
-    const TFileCompareResult cached =
-        Cache->CompareFilesFromCache(left, right, leftTime, rightTime);
-    if (cached != FC_CACHE_MISS) {
-      ++CacheHits;
-      return cached;
-    }
-  }
+TCacheTime TThreadCompareX::LeftTime(TWorker& worker, const TFileEntryCompare& entry) {
+  worker.Left.assign(entry.Path).append(entry.FileName);
+  if (UseListedTimes && entry.ListedWriteTime) return entry.ListedWriteTime;
+  return TCompareCache::CurrentTime(Platform, worker.Left);
+}
+
+TFileCompareResult TThreadCompareX::CompareContentsOf(TWorker& worker,
+                                                      const TFileEntryCompare& entry,
+                                                      const TCacheTime& leftTime,
+                                                      const TCacheTime& rightTime) {
   ++ContentsRead;
   if (worker.Shown != worker.Current) ShowComparing(worker);
+  std::string& left = worker.Left;
+  std::string& right = worker.Right;
+  left.assign(entry.Path).append(entry.FileName);
+  AssignRightFileName(right, entry, scanned_directory_LEFT, scanned_directory_RIGHT);
   // Both files are opened through their folders, which are opened once for all their files.
   if (entry.Path != worker.LeftFolderOf) {
     worker.LeftFolderOf = entry.Path;
     worker.LeftFolder.reset();
     (void)Platform.OpenFolder(nullptr, entry.Path, entry.Path, &worker.LeftFolder);
   }
-  const bool rightInFolder = worker.RightFolder && right.ends_with(entry.FileName) &&
-                             right.size() > entry.FileName.size() &&
-                             right[right.size() - entry.FileName.size() - 1] == '/';
+  const bool rightInFolder = worker.RightFolder && worker.RightFolderOf == entry.Path;
   std::string total;
   TComparedStates states;
   TFileCompareResult result = worker.Comparer.CompareContents(
@@ -350,7 +405,6 @@ TFileCompareResult TThreadCompareX::CompareWithCache(TWorker& worker,
     Cache->AddCompareCacheLine(left, right, result, leftTime, rightTime);
   return result;
 }
-
 bool IsSameLocation(TPlatform& platform, const std::string& a, const std::string& b) {
   TFileState sa, sb;
   return platform.GetFileState(a, &sa).ok() && platform.GetFileState(b, &sb).ok() &&

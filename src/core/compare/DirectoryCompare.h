@@ -72,7 +72,9 @@ std::string RightFileName(const TFileEntryCompare& entry, const std::string& lef
 // The comparison worker. Owner protocol: load the cache (so that lines recorded by this run
 // join the stored ones), Init, run Execute on a TJobRunner over `control` and poll it, showing
 // the control's status lines A ("Comparing file 3 of 1,200: name") and B ("processed 12 Mb of
-// 40 Mb") and repainting from the entries. The entries after a cancel keep their status.
+// 40 Mb") and repainting from the entries. After a cancel, the entries begun by then (a batch
+// is begun at a time) end FC_CANCELLED unless their outcome was known without reading their
+// contents; the rest keep their status.
 class TThreadCompareX {
  public:
   // `cache` may be null: every pair is then read.
@@ -133,9 +135,24 @@ class TThreadCompareX {
     std::unique_ptr<TOpenFolder> LeftFolder;
     // The names of the pair being compared, kept from one pair to the next for their memory.
     std::string Left, Right;
+    // What is known of each pair of the batch under way before its contents are read.
+    struct TPair {
+      // The outcome, or FC_CACHE_MISS while the contents must decide it.
+      TFileCompareResult Known = FC_CACHE_MISS;
+      bool FromCache = false;
+      TCacheTime LeftTime, RightTime;
+    };
+    std::vector<TPair> Pairs;
+    // The pairs of the batch that the cache is asked about, and their names end to end.
+    struct TAsked {
+      size_t Pair, LeftSize, RightSize;
+    };
+    std::vector<TAsked> Asked;
+    std::string Names;
+    std::vector<TCompareCache::TQuestion> Questions;
     // The entry being compared, its number for the status line (from 1), and the last
     // entry the status line named.
-    const TFileEntryCompare* Current = nullptr;
+    TFileEntryCompare* Current = nullptr;
     size_t CurrentNumber = 0;
     const TFileEntryCompare* Shown = nullptr;
     size_t Compared = 0;  // entries begun by this worker
@@ -151,11 +168,25 @@ class TThreadCompareX {
   void CompareOnWorkers(int workers);
   // Names the worker's current entry in status line A.
   void ShowComparing(TWorker& worker);
-  TFileCompareResult CompareEntry(TWorker& worker, const TFileEntryCompare& entry);
+  // The pairs of a compared run are taken a batch at a time (at most kBatchSize, all of one
+  // folder): first everything that is learnt without reading contents, the cache's answers
+  // included, and then each outcome in order.
+  static constexpr size_t kBatchSize = 64;
+  // Begins the entries of the batch in order, numbered from firstNumber + 1, until a stop is
+  // requested, and fills worker.Pairs for them; how many were begun.
+  size_t LookBeforeContents(TWorker& worker, TFileEntryCompare* const* batch, size_t count,
+                            size_t firstNumber);
+  // The outcome that the right file alone decides (missing, another length), else
+  // FC_CACHE_MISS with its time; worker.Right is then its name.
+  TFileCompareResult LookAtRightFile(TWorker& worker, const TFileEntryCompare& entry,
+                                     TCacheTime* rightTime);
   TStatus GetRightFileState(TWorker& worker, const TFileEntryCompare& entry,
                             const std::string& right, TFileState* state);
-  TFileCompareResult CompareWithCache(TWorker& worker, const TFileEntryCompare& entry,
-                                      const std::string& right, const TCacheTime& rightTime);
+  // The left file's time for the cache; worker.Left is then its name.
+  TCacheTime LeftTime(TWorker& worker, const TFileEntryCompare& entry);
+  // Reads both files (a pair the cache does not know) and records the outcome in the cache.
+  TFileCompareResult CompareContentsOf(TWorker& worker, const TFileEntryCompare& entry,
+                                       const TCacheTime& leftTime, const TCacheTime& rightTime);
 
   TPlatform& Platform;
   TScanControl& Control;

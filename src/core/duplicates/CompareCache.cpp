@@ -52,15 +52,20 @@ void AppendTime(std::string& out, const TCacheTime& time) {
   }
 }
 
+void AppendLine(std::string& out, std::string_view file1, std::string_view time1,
+                std::string_view file2, std::string_view time2) {
+  out.reserve(out.size() + file1.size() + file2.size() + 2 * kNoTime.size() + 3);
+  AppendPath(out, file1);
+  out.append("|").append(time1).append("|");
+  AppendPath(out, file2);
+  out.append("|").append(time2);
+}
+
 // Makes `line` the cache line of the pair, keeping its memory.
 void AssignLine(std::string& line, std::string_view file1, std::string_view time1,
                 std::string_view file2, std::string_view time2) {
   line.clear();
-  line.reserve(file1.size() + file2.size() + 2 * kNoTime.size() + 3);
-  AppendPath(line, file1);
-  line.append("|").append(time1).append("|");
-  AppendPath(line, file2);
-  line.append("|").append(time2);
+  AppendLine(line, file1, time1, file2, time2);
 }
 
 std::string Line(std::string_view file1, std::string_view time1, std::string_view file2,
@@ -152,6 +157,35 @@ const uint64_t* TCompareCache::TLineSet::Find(std::string_view line, uint64_t ha
 bool TCompareCache::TLineSet::Contains(std::string_view line,
                                        const std::vector<std::string_view>& lines) const {
   return !Slots.empty() && *Find(line, LineHash(line), lines) != 0;
+}
+
+void TCompareCache::TLineSet::ContainsMany(std::span<const std::string_view> queries,
+                                           std::span<const uint64_t> hashes,
+                                           const std::vector<std::string_view>& lines,
+                                           bool* found) const {
+  if (Slots.empty()) {
+    std::fill(found, found + queries.size(), false);
+    return;
+  }
+  const size_t mask = Slots.size() - 1;
+  // A hit reads its slot, the line's place in `lines`, then the line: one step for all the
+  // queries, then the next, each fetching what the next step reads. Only the first slot of
+  // each probe is fetched ahead, as at most half the slots are used.
+  for (const uint64_t hash : hashes) __builtin_prefetch(&Slots[hash & mask]);
+  auto candidate = [&](size_t i) -> const std::string_view* {
+    const uint64_t slot = Slots[hashes[i] & mask];
+    if (slot == 0 || (slot >> 32 << 32) != (hashes[i] >> 32 << 32)) return nullptr;
+    return &lines[(slot & 0xFFFFFFFFu) - 1];
+  };
+  for (size_t i = 0; i < queries.size(); ++i)
+    if (const std::string_view* line = candidate(i)) __builtin_prefetch(line);
+  for (size_t i = 0; i < queries.size(); ++i) {
+    const std::string_view* line = candidate(i);
+    if (!line || line->size() != queries[i].size()) continue;
+    for (size_t at = 0; at < line->size(); at += 64) __builtin_prefetch(line->data() + at);
+  }
+  for (size_t i = 0; i < queries.size(); ++i)
+    found[i] = *Find(queries[i], hashes[i], lines) != 0;
 }
 
 void TCompareCache::TLineSet::Reserve(size_t count, const std::vector<std::string_view>& lines) {
@@ -293,15 +327,65 @@ TFileCompareResult TCompareCache::CompareFilesFromCache(const std::string& file1
   return Lookup(file1, text(file1, time1), file2, text(file2, time2));
 }
 
+void TCompareCache::CompareManyFromCache(std::span<TQuestion> questions) {
+  // The questions' lines end to end, in memory that each thread keeps.
+  thread_local std::string text, time1, time2;
+  thread_local std::vector<size_t> ends;
+  thread_local std::vector<std::string_view> lines;
+  thread_local std::vector<uint64_t> hashes;
+  thread_local std::unique_ptr<bool[]> found;
+  thread_local size_t foundSize = 0;
+  text.clear();
+  ends.clear();
+  for (const TQuestion& q : questions) {
+    AssignTimeText(time1, q.Time1);
+    if (!SameTime(q.Time1, q.Time2)) AssignTimeText(time2, q.Time2);
+    AppendLine(text, q.File1, time1, q.File2, SameTime(q.Time1, q.Time2) ? time1 : time2);
+    ends.push_back(text.size());
+  }
+  lines.clear();
+  hashes.clear();
+  for (size_t i = 0, begin = 0; i < ends.size(); begin = ends[i++]) {
+    lines.push_back(std::string_view(text).substr(begin, ends[i] - begin));
+    hashes.push_back(LineHash(lines.back()));
+  }
+  if (foundSize < questions.size()) {
+    found = std::make_unique<bool[]>(questions.size());
+    foundSize = questions.size();
+  }
+  LoadUnlessLoaded();
+  TReaderLock lock(Mutex);
+  Identical.Index.ContainsMany(lines, hashes, Identical.Lines, found.get());
+  for (size_t i = 0; i < questions.size(); ++i) {
+    TQuestion& q = questions[i];
+    if (found[i]) {
+      q.Answer = FC_IDENTICAL;
+      continue;
+    }
+    AssignTimeText(time1, q.Time1);
+    AssignTimeText(time2, q.Time2);
+    q.Answer = LookupNotIdentical(lines[i], q.File1, time1, q.File2, time2);
+  }
+}
+
 TFileCompareResult TCompareCache::Lookup(std::string_view file1, std::string_view time1,
                                          std::string_view file2, std::string_view time2) {
-  // A pair is mostly asked in the order it was recorded in, and an identical pair outranks a
-  // loose one: the line in the other order is built only when the first one is not identical.
-  thread_local std::string line12, line21;
+  thread_local std::string line12;
   AssignLine(line12, file1, time1, file2, time2);
   LoadUnlessLoaded();
   TReaderLock lock(Mutex);
   if (Identical.Contains(line12)) return FC_IDENTICAL;
+  return LookupNotIdentical(line12, file1, time1, file2, time2);
+}
+
+TFileCompareResult TCompareCache::LookupNotIdentical(std::string_view line12,
+                                                     std::string_view file1,
+                                                     std::string_view time1,
+                                                     std::string_view file2,
+                                                     std::string_view time2) {
+  // A pair is mostly asked in the order it was recorded in, and an identical pair outranks a
+  // loose one: the line in the other order is built only when the first one is not identical.
+  thread_local std::string line21;
   AssignLine(line21, file2, time2, file1, time1);
   if (Identical.Contains(line21)) return FC_IDENTICAL;
   if (Loose.Contains(line12) || Loose.Contains(line21)) return FC_LOOSE_COPY;

@@ -21,6 +21,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,16 @@ class TCompareCache {
   TFileCompareResult CompareFilesFromCache(const std::string& file1, const std::string& file2,
                                            const TCacheTime& time1, const TCacheTime& time2)
       EXCLUDES(Mutex);
+  // A pair for CompareManyFromCache, and its answer.
+  struct TQuestion {
+    std::string_view File1, File2;
+    TCacheTime Time1, Time2;
+    TFileCompareResult Answer = FC_CACHE_MISS;
+  };
+  // Answers each question as the form above would. Many at once, because an answer waits on
+  // memory most of its time (a slot of the table, then the line it points to): each step is
+  // taken for all of them, and what the next step reads is fetched meanwhile.
+  void CompareManyFromCache(std::span<TQuestion> questions) EXCLUDES(Mutex);
   // Day-count times; one below 100 (not given) is replaced by the file's current time.
   TFileCompareResult CompareFilesFromCache(const std::string& file1, const std::string& file2,
                                            TDateTime time1, TDateTime time2) EXCLUDES(Mutex);
@@ -122,6 +133,10 @@ class TCompareCache {
   class TLineSet {
    public:
     bool Contains(std::string_view line, const std::vector<std::string_view>& lines) const;
+    // Whether each of `queries` is there, as Contains would say, into `found`; `hashes` are
+    // the queries' LineHash.
+    void ContainsMany(std::span<const std::string_view> queries, std::span<const uint64_t> hashes,
+                      const std::vector<std::string_view>& lines, bool* found) const;
     // Adds lines[position] unless an equal line is there.
     void Insert(uint32_t position, const std::vector<std::string_view>& lines);
     void Reserve(size_t count, const std::vector<std::string_view>& lines);
@@ -159,6 +174,11 @@ class TCompareCache {
   TStatus SaveList(TList& list) REQUIRES(Mutex);
   TFileCompareResult Lookup(std::string_view file1, std::string_view time1,
                             std::string_view file2, std::string_view time2) EXCLUDES(Mutex);
+  // Lookup's answer for a pair whose line in the order given (`line12`) is not in the
+  // identical list.
+  TFileCompareResult LookupNotIdentical(std::string_view line12, std::string_view file1,
+                                        std::string_view time1, std::string_view file2,
+                                        std::string_view time2) REQUIRES_SHARED(Mutex);
 
   TPlatform& Platform;
   mutable TSharedMutex Mutex;

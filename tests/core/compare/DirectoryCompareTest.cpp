@@ -142,6 +142,31 @@ TEST_F(TFolders, OutcomesThenASecondRunFromTheCacheWithoutReading) {
   }
 }
 
+// A folder of more files than a batch holds: each file keeps its own outcome across the
+// batches, whether it was settled by the right file, by its contents or by the cache.
+TEST_F(TFolders, AFolderOfManyFilesKeepsEachOutcome) {
+  std::map<std::string, std::string> expected = kExpected;
+  for (int k = 0; k < 150; ++k) {
+    const std::string name = "many/f" + std::to_string(k);
+    dir.File("left/" + name, 7);
+    if (k % 3 == 0) {
+      expected[name] = "right-file not found";
+      continue;
+    }
+    dir.File("right/" + name, k % 5 == 0 ? 8 : 7);
+    expected[name] = k % 5 == 0 ? "size is different" : "IDENTICAL";
+  }
+  TContentReadPlatform platform;
+  platform.FailOpen = "right/locked";
+  TCompareCache cache(platform, settings);
+  TThreadCompareX* worker = nullptr;
+  for (const bool atOnce : {false, true}) {
+    AtOnce = atOnce;
+    EXPECT_EQ(Run(platform, &cache, &worker), expected);
+  }
+  EXPECT_EQ(worker->CacheHits, 6 + 80);
+}
+
 // The times a listing gives key the cache as the files' own times do: a pair recorded by one
 // kind of run is a hit for the other. A link's listed time is the link's, not its file's.
 TEST_F(TFolders, ListedTimesFindTheLinesOfLookedUpTimes) {

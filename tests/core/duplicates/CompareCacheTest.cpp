@@ -209,6 +209,31 @@ TEST_F(TCacheFixture, ThousandsOfLinesReadAndAddedAreAllFound) {
   }
   EXPECT_EQ(cache.LooseCount(), 3000);
   EXPECT_EQ(cache.IdenticalCount(), 3000);
+
+  // Asked many at once, in either order, with other times, the answers are the same.
+  const TFileTime later{kMoment, 1000000};
+  std::vector<std::string> names;
+  for (int k = 0; k < 3000; ++k)
+    for (const char* side : {"x", "y", "p", "q"}) names.push_back(name(side, k));
+  std::vector<TCompareCache::TQuestion> questions;
+  for (size_t k = 0; k + 4 <= names.size(); k += 4) {
+    const std::string &x = names[k], &y = names[k + 1], &p = names[k + 2], &q = names[k + 3];
+    questions.push_back({y, x, t, t});
+    questions.push_back({p, q, t, t});
+    questions.push_back({q, p, t, t});
+    questions.push_back({p, q, t, later});
+    questions.push_back({x, q, t, t});
+  }
+  cache.CompareManyFromCache(questions);
+  for (const TCompareCache::TQuestion& asked : questions)
+    ASSERT_EQ(asked.Answer, cache.CompareFilesFromCache(std::string(asked.File1),
+                                                        std::string(asked.File2), asked.Time1,
+                                                        asked.Time2))
+        << asked.File1 << " " << asked.File2;
+  EXPECT_EQ(questions[0].Answer, FC_LOOSE_COPY);
+  EXPECT_EQ(questions[1].Answer, FC_IDENTICAL);
+  EXPECT_EQ(questions[2].Answer, FC_IDENTICAL);
+  EXPECT_EQ(questions[3].Answer, FC_CACHE_MISS);
 }
 
 }  // namespace
