@@ -71,6 +71,11 @@ bool HasDisplay(tarnfox::TPlatform& platform) {
          !platform.GetEnv("QT_QPA_PLATFORM").empty();
 }
 
+// The headless runs make a record or two for every file listed, megabytes in all, on several
+// threads. A thread's heap grows by what each allocation lacks, one system call at a time;
+// in steps of 16 MiB it grows a few times. Only the pages written take memory.
+void GrowHeapsInLargeSteps() { mallopt(M_TOP_PAD, 16 << 20); }
+
 int RegisterShellEntries(tarnfox::TPlatform& platform, bool add) {
   const std::vector<std::string> messages = tarnfox::RegisterShellExtension(platform, add);
   for (const std::string& message : messages) std::fprintf(stderr, "tarnfox: %s\n", message.c_str());
@@ -125,6 +130,7 @@ int main(int argc, char** argv) {
     options.SettingsFolder = tarnfox::DetermineAppSettingsPath(platform, false);
     options.Workers = tarnfox::ContentWorkerCount();
     options.ProcessEndsAfter = true;
+    GrowHeapsInLargeSteps();
     return tarnfox::RunCompareFolders(platform, options, stdout, stderr);
   }
   if (!args.empty() && args[0] == "--find-duplicates") {
@@ -141,6 +147,7 @@ int main(int argc, char** argv) {
     options.ShowProgress = platform.StandardErrorIsTerminal();
     options.Workers = tarnfox::ContentWorkerCount();
     options.ProcessEndsAfter = true;
+    GrowHeapsInLargeSteps();
     return tarnfox::RunFindDuplicates(platform, options, stdout, stderr);
   }
   for (const std::string& a : args) {
