@@ -173,12 +173,12 @@ void TThreadCompareX::ListAndCompare(TScan& scan, const std::string& leftRoot,
   // the scheduler may then leave two threads sharing one processor while another idles.
   const int loader = scan.Workers - 1;
   bool loaderStarted = false;
-  scan.OnFolderListed = [&](std::vector<std::unique_ptr<TFileType>>& files, int w) {
+  scan.OnFolderListed = [&](std::vector<TFileType>& files, int w) {
     std::deque<TListedRun>& runs = runsOf[static_cast<size_t>(w)];
     const uint64_t token = static_cast<uint64_t>(w) << 32 | runs.size();
     TListedRun& listed = runs.emplace_back();
     listed.Entries.reserve(files.size());
-    for (const std::unique_ptr<TFileType>& file : files) listed.Entries.push_back(CompareEntryOf(*file));
+    for (TFileType& file : files) listed.Entries.push_back(CompareEntryOf(file));
     files.clear();
     bool ready;
     {

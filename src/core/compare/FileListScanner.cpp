@@ -132,8 +132,7 @@ bool TScan::Keep(std::string_view lowerName, int64_t size, TDateTime date) const
   return true;
 }
 
-void TScan::ListItems(const std::string& folder,
-                      const std::function<void(std::unique_ptr<TFileType>)>& onFile,
+void TScan::ListItems(const std::string& folder, const std::function<void(TFileType&&)>& onFile,
                       std::vector<std::string>* subfolders, TRootStatistics* statistics) {
   // Before the folder is read: an excluded folder costs no listing at all.
   if (!dirsAr_exclude.empty()) {
@@ -156,14 +155,14 @@ void TScan::ListItems(const std::string& folder,
       const TDateTime date = UseUtcDates ? UtcDateTime(item.LastWriteTime)
                                          : FileTimeToDateTime(item.LastWriteTime);
       if (Keep(lowerName, item.Size, date)) {
-        auto file = std::make_unique<TFileType>();
-        file->FileName = item.Name;
-        file->Path = folder;
-        file->Size = item.Size;
-        file->DateM = date;
-        file->Identity = {item.Device, item.Inode};
-        file->LastWriteTime = item.LastWriteTime;
-        file->IsLink = (item.Attributes & faReparsePoint) != 0;
+        TFileType file;
+        file.FileName = item.Name;
+        file.Path = folder;
+        file.Size = item.Size;
+        file.DateM = date;
+        file.Identity = {item.Device, item.Inode};
+        file.LastWriteTime = item.LastWriteTime;
+        file.IsLink = (item.Attributes & faReparsePoint) != 0;
         ++statistics->FilesCount;
         statistics->Size += item.Size;
         onFile(std::move(file));
@@ -185,7 +184,8 @@ void TScan::ListFolder(const std::string& folderGiven) {
   if (Control.StopRequested()) return;
   std::vector<std::string> subfolders;
   ListItems(
-      folder, [this](std::unique_ptr<TFileType> file) { tempFilesAr->Add(std::move(file)); },
+      folder,
+      [this](TFileType&& file) { tempFilesAr->Add(std::make_unique<TFileType>(std::move(file))); },
       &subfolders, &rootStatistics);
   for (const std::string& sub : subfolders) {
     if (Control.StopRequested()) return;
@@ -221,6 +221,9 @@ void TScan::ListFolderTree(const std::string& folder) {
     TRootStatistics& counted = statistics[static_cast<size_t>(worker)];
     std::deque<TListedFolder>& store = found[static_cast<size_t>(worker)];
     std::vector<std::string> subfolders;
+    // A folder's files as listed, in memory the thread keeps from one folder to the next: a
+    // hook mostly takes them all.
+    std::vector<TFileType> listed;
     for (;;) {
       TListedFolder* next;
       {
@@ -232,10 +235,10 @@ void TScan::ListFolderTree(const std::string& folder) {
         ++busy;
       }
       subfolders.clear();
+      listed.clear();
       if (!Control.StopRequested())
         ListItems(
-            next->Path,
-            [next](std::unique_ptr<TFileType> file) { next->Files.push_back(std::move(file)); },
+            next->Path, [&listed](TFileType&& file) { listed.push_back(std::move(file)); },
             &subfolders, &counted);
       if (!Control.StopRequested()) {
         for (std::string& sub : subfolders) {
@@ -251,11 +254,12 @@ void TScan::ListFolderTree(const std::string& folder) {
       }
       changed.notify_all();
       // After the subfolders are offered, so that other threads list them meanwhile.
-      if (OnFolderListed && !next->Files.empty()) next->Token = OnFolderListed(next->Files, worker);
+      if (OnFolderListed && !listed.empty()) next->Token = OnFolderListed(listed, worker);
+      next->Files.reserve(listed.size());
+      for (TFileType& file : listed) next->Files.push_back(std::make_unique<TFileType>(std::move(file)));
       // Only the files, subfolders and token are read out at the end: the rest is freed here,
       // on the listing threads, rather than by one thread after them.
       std::string().swap(next->Path);
-      if (next->Files.empty()) std::vector<std::unique_ptr<TFileType>>().swap(next->Files);
     }
   };
   std::vector<std::thread> threads;
@@ -272,8 +276,7 @@ void TScan::ListFolderTree(const std::string& folder) {
   while (!order.empty()) {
     TListedFolder* f = order.back();
     order.pop_back();
-    for (std::unique_ptr<TFileType>& file : f->Files)
-      if (file) tempFilesAr->Add(std::move(file));
+    for (std::unique_ptr<TFileType>& file : f->Files) tempFilesAr->Add(std::move(file));
     if (f->Token) ListedTokens.push_back(*f->Token);
     order.insert(order.end(), f->Subfolders.rbegin(), f->Subfolders.rend());
   }

@@ -91,11 +91,10 @@ class TScan {
   // Optional, without CallBack1 and CallBack2: called on the listing thread (`worker`, from 0
   // to Workers - 1) as soon as a folder with files is listed, with the files kept from it in
   // listing order, so that work on them can start while other folders are still listed. It
-  // may take files over; those it leaves join tempFilesAr. It returns a token of its own for
-  // the folder; after the scan, ListedTokens holds the tokens in the order of one thread's
-  // listing.
-  std::function<uint64_t(std::vector<std::unique_ptr<TFileType>>& files, int worker)>
-      OnFolderListed;
+  // may take files over by removing them from `files` (moving from them first); those it
+  // leaves join tempFilesAr. It returns a token of its own for the folder; after the scan,
+  // ListedTokens holds the tokens in the order of one thread's listing.
+  std::function<uint64_t(std::vector<TFileType>& files, int worker)> OnFolderListed;
   std::vector<uint64_t> ListedTokens;
 
  private:
@@ -106,8 +105,7 @@ class TScan {
   void ListFolderTree(const std::string& folder);
   // Lists one folder unless it is excluded: its kept files to `onFile`, its subfolders to
   // `subfolders` when the scan is recursive, counting both in `statistics`.
-  void ListItems(const std::string& folder,
-                 const std::function<void(std::unique_ptr<TFileType>)>& onFile,
+  void ListItems(const std::string& folder, const std::function<void(TFileType&&)>& onFile,
                  std::vector<std::string>* subfolders, TRootStatistics* statistics);
   bool Keep(std::string_view lowerName, int64_t size, TDateTime date) const;
 

@@ -150,10 +150,10 @@ TEST(FileListScannerTest, FoldersTakenAsListedComeBackInTheOrderOfOne) {
     std::mutex mutex;
     std::vector<std::vector<std::string>> taken;
     if (hooked)
-      scan.OnFolderListed = [&](std::vector<std::unique_ptr<TFileType>>& files, int worker) {
+      scan.OnFolderListed = [&](std::vector<TFileType>& files, int worker) {
         EXPECT_LT(worker, std::max(workers, 1));
         std::vector<std::string> names;
-        for (const auto& f : files) names.push_back(f->FullFileName());
+        for (const TFileType& f : files) names.push_back(f.FullFileName());
         files.clear();
         std::lock_guard lock(mutex);
         taken.push_back(names);
