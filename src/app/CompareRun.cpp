@@ -116,7 +116,7 @@ int RunCompareFolders(TPlatform& platform, const TCompareFoldersOptions& options
   TContentComparer comparer(platform, control);
   TThreadCompareX compare(platform, control, comparer, cache.get());
   compare.Workers = options.Workers;
-  auto entries = std::make_unique<TObjectListX<TFileEntryCompare>>();
+  auto entries = std::make_unique<TComparedEntries>();
   compare.ListAndCompare(scan, left, right, entries.get());
   if (!compare.CacheLoad.ok())
     std::fprintf(err, "tarnfox: %s\n", compare.CacheLoad.Message().c_str());
@@ -125,7 +125,7 @@ int RunCompareFolders(TPlatform& platform, const TCompareFoldersOptions& options
   std::string text;
   // The texts of the outcomes, made once each rather than once a line.
   std::array<std::string, 256> outcomes;
-  for (const auto& entry : *entries) {
+  for (const TFileEntryCompare* entry : *entries) {
     const TFileCompareResult status = entry->Status();
     if (status != FC_IDENTICAL) allIdentical = false;
     std::string& outcome = outcomes[status];

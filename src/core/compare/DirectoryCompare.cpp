@@ -22,14 +22,13 @@ bool SameTime(const TCacheTime& a, const TCacheTime& b) {
 
 std::string Megabytes(int64_t bytes) { return IntToStrN(static_cast<double>(bytes) / 1048576.0); }
 
-std::unique_ptr<TFileEntryCompare> CompareEntryOf(TFileType& file) {
-  auto entry = std::make_unique<TFileEntryCompare>();
-  entry->FileName = std::move(file.FileName);
-  entry->Path = std::move(file.Path);
-  entry->Size = file.Size;
-  entry->DateM = file.DateM;
-  if (!file.IsLink) entry->ListedWriteTime = file.LastWriteTime;
-  return entry;
+// Makes `entry` the record of `file`, whose names it takes.
+void TakeListedFile(TFileEntryCompare& entry, TFileType& file) {
+  entry.FileName = std::move(file.FileName);
+  entry.Path = std::move(file.Path);
+  entry.Size = file.Size;
+  entry.DateM = file.DateM;
+  if (!file.IsLink) entry.ListedWriteTime = file.LastWriteTime;
 }
 
 }  // namespace
@@ -37,7 +36,11 @@ std::unique_ptr<TFileEntryCompare> CompareEntryOf(TFileType& file) {
 void AppendCompareEntries(TObjectListX<TFileType>& files,
                           TObjectListX<TFileEntryCompare>* entries) {
   entries->Reserve(entries->Count() + files.Count());
-  for (int i = 0; i < files.Count(); ++i) entries->Add(CompareEntryOf(*files[i]));
+  for (int i = 0; i < files.Count(); ++i) {
+    auto entry = std::make_unique<TFileEntryCompare>();
+    TakeListedFile(*entry, *files[i]);
+    entries->Add(std::move(entry));
+  }
 }
 
 namespace {
@@ -129,13 +132,14 @@ void TThreadCompareX::CompareListed() {
 
 // One folder's entries, made and perhaps compared by the thread that listed the folder.
 struct TThreadCompareX::TListedRun {
-  std::vector<std::unique_ptr<TFileEntryCompare>> Entries;
+  std::unique_ptr<TFileEntryCompare[]> Entries;
+  size_t Count = 0;
   bool Compared = false;
 };
 
 void TThreadCompareX::ListAndCompare(TScan& scan, const std::string& leftRoot,
                                      const std::string& rightRoot,
-                                     TObjectListX<TFileEntryCompare>* entries) {
+                                     TComparedEntries* entries) {
   Init({}, leftRoot, rightRoot);
   scan.CallBack1 = nullptr;  // with them, the scan would list on one thread and call no hook
   scan.CallBack2 = nullptr;
@@ -154,10 +158,11 @@ void TThreadCompareX::ListAndCompare(TScan& scan, const std::string& leftRoot,
   // tokens put them in order at the end.
   std::vector<std::deque<TListedRun>> runsOf(workers.size());
   std::atomic<size_t> numbered{0};  // entries made so far, for the status line
+  std::vector<std::vector<TFileEntryCompare*>> pointersOf(workers.size());
   auto compare = [&](TListedRun& run, int w) {
-    std::vector<TFileEntryCompare*> pointers;
-    pointers.reserve(run.Entries.size());
-    for (const auto& entry : run.Entries) pointers.push_back(entry.get());
+    std::vector<TFileEntryCompare*>& pointers = pointersOf[static_cast<size_t>(w)];
+    pointers.clear();
+    for (size_t i = 0; i < run.Count; ++i) pointers.push_back(&run.Entries[i]);
     const size_t first = numbered.fetch_add(pointers.size());
     (void)CompareEntries(workers[static_cast<size_t>(w)], pointers.data(), pointers.size(), first);
     run.Compared = true;
@@ -177,8 +182,9 @@ void TThreadCompareX::ListAndCompare(TScan& scan, const std::string& leftRoot,
     std::deque<TListedRun>& runs = runsOf[static_cast<size_t>(w)];
     const uint64_t token = static_cast<uint64_t>(w) << 32 | runs.size();
     TListedRun& listed = runs.emplace_back();
-    listed.Entries.reserve(files.size());
-    for (TFileType& file : files) listed.Entries.push_back(CompareEntryOf(file));
+    listed.Count = files.size();
+    listed.Entries = std::make_unique<TFileEntryCompare[]>(files.size());
+    for (size_t i = 0; i < files.size(); ++i) TakeListedFile(listed.Entries[i], files[i]);
     files.clear();
     bool ready;
     {
@@ -205,16 +211,19 @@ void TThreadCompareX::ListAndCompare(TScan& scan, const std::string& leftRoot,
 
   size_t count = 0;
   for (const std::deque<TListedRun>& runs : runsOf)
-    for (const TListedRun& run : runs) count += run.Entries.size();
-  entries->Reserve(entries->Count() + static_cast<int>(count));
+    for (const TListedRun& run : runs) count += run.Count;
+  entries->Order.reserve(entries->Order.size() + count);
+  entries->Blocks.reserve(entries->Blocks.size() + scan.ListedTokens.size());
   // What is still not compared: folders listed before the cache was loaded, when the thread
   // that was to load it listed none.
   for (const uint64_t token : scan.ListedTokens) {
     TListedRun& run = runsOf[token >> 32][token & 0xFFFFFFFFu];
-    for (std::unique_ptr<TFileEntryCompare>& entry : run.Entries) {
-      if (!run.Compared) fileIdxToCompareAr.push_back(entry.get());
-      entries->Add(std::move(entry));
+    for (size_t i = 0; i < run.Count; ++i) {
+      TFileEntryCompare* entry = &run.Entries[i];
+      if (!run.Compared) fileIdxToCompareAr.push_back(entry);
+      entries->Order.push_back(entry);
     }
+    entries->Blocks.push_back(std::move(run.Entries));
   }
   if (!fileIdxToCompareAr.empty() && !Control.StopRequested()) CompareListed();
 }

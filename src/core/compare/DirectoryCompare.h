@@ -49,6 +49,20 @@ class TFileEntryCompare {
   std::string FullFileName() const { return Path + FileName; }
 };
 
+// The records of a TThreadCompareX::ListAndCompare run, in the scanner's order. The records
+// of one folder are made together, in one block.
+class TComparedEntries {
+ public:
+  size_t Count() const { return Order.size(); }
+  TFileEntryCompare* const* begin() const { return Order.data(); }
+  TFileEntryCompare* const* end() const { return Order.data() + Order.size(); }
+
+ private:
+  friend class TThreadCompareX;
+  std::vector<std::unique_ptr<TFileEntryCompare[]>> Blocks;
+  std::vector<TFileEntryCompare*> Order;
+};
+
 // One record per scanned file, in scan order, each FC_EMPTY. The files' names and folders are
 // moved into the records.
 void AppendCompareEntries(TObjectListX<TFileType>& files,
@@ -90,14 +104,14 @@ class TThreadCompareX {
   // Lists and compares at once (the command line): `scan`, set up for the left folder, lists
   // it on its Workers threads, and each folder's files are compared on the thread that listed
   // them, as soon as they are listed, instead of after the whole listing. `entries` receives
-  // a record per kept file, in the scanner's order, each with its outcome. The listed times
+  // a record per kept file, each with its outcome. The listed times
   // are used, as UseListedTimes has it (and it is left on). Unless it is loaded already, the
   // cache is loaded by the last listing thread, after its first folder, and CacheLoad tells
   // how that went; that thread then compares the folders listed meanwhile (after the listing
   // when it listed none). The scan's callbacks are dropped, and its OnFolderListed is taken
   // for the run.
   void ListAndCompare(TScan& scan, const std::string& leftRoot, const std::string& rightRoot,
-                      TObjectListX<TFileEntryCompare>* entries);
+                      TComparedEntries* entries);
 
   std::vector<TFileEntryCompare*> fileIdxToCompareAr;  // not owned, in order
   std::string scanned_directory_LEFT;

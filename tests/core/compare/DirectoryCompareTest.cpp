@@ -51,6 +51,7 @@ struct TFolders : ::testing::Test {
                                          TThreadCompareX** last = nullptr,
                                          bool listedTimes = false) {
     Entries.Clear();
+    All.clear();
     Comparer = std::make_unique<TContentComparer>(platform, Control);
     Worker = std::make_unique<TThreadCompareX>(platform, Control, *Comparer, cache);
     Worker->Workers = Workers;
@@ -58,31 +59,32 @@ struct TFolders : ::testing::Test {
       TScan scan(platform, &Control);
       scan.paths = left;
       scan.Workers = Workers;
-      Worker->ListAndCompare(scan, left, right, &Entries);
+      Compared = TComparedEntries();
+      Worker->ListAndCompare(scan, left, right, &Compared);
+      All.assign(Compared.begin(), Compared.end());
     } else {
       TScanControl control;
       TThreadScanX scan(platform, control);
       scan.Init(left, true, nullptr, "*", "", 0, 0);
       scan.Execute();
       AppendCompareEntries(*scan.tempFilesAr, &Entries);
-      std::vector<TFileEntryCompare*> all;
-      for (const auto& e : Entries) all.push_back(e.get());
+      for (const auto& e : Entries) All.push_back(e.get());
       Worker->UseListedTimes = listedTimes;
-      Worker->Init(all, left, right);
+      Worker->Init(All, left, right);
       TJobRunner runner(Control);
       runner.Start([&] { Worker->Execute(); });
       runner.RunToEnd(1);
     }
     if (last) *last = Worker.get();
     std::map<std::string, std::string> outcomes;
-    for (const auto& e : Entries)
+    for (const TFileEntryCompare* e : All)
       outcomes[RelativeFileName(*e, left)] = CompareStatusToString(e->Status());
     return outcomes;
   }
 
   TFileEntryCompare* Entry(const std::string& relative) {
-    for (const auto& e : Entries)
-      if (RelativeFileName(*e, left) == relative) return e.get();
+    for (TFileEntryCompare* e : All)
+      if (RelativeFileName(*e, left) == relative) return e;
     return nullptr;
   }
 
@@ -90,7 +92,9 @@ struct TFolders : ::testing::Test {
   // Lists and compares at once (ListAndCompare) instead of listing first.
   bool AtOnce = false;
   TScanControl Control;
-  TObjectListX<TFileEntryCompare> Entries;
+  TObjectListX<TFileEntryCompare> Entries;  // listed first
+  TComparedEntries Compared;                // listed and compared at once
+  std::vector<TFileEntryCompare*> All;      // the run's records, from either
   std::unique_ptr<TContentComparer> Comparer;
   std::unique_ptr<TThreadCompareX> Worker;
 };
