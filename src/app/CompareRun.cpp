@@ -113,6 +113,7 @@ int RunCompareFolders(TPlatform& platform, const TCompareFoldersOptions& options
   scan.pathsIsOneFolder = true;
   scan.Workers = options.Workers;
   scan.SetInclusions(options.Include, options.Exclude);
+  scan.RecordDates = false;  // the lines print no dates
   TContentComparer comparer(platform, control);
   TThreadCompareX compare(platform, control, comparer, cache.get());
   compare.Workers = options.Workers;

@@ -152,8 +152,10 @@ void TScan::ListItems(const std::string& folder, const std::function<void(TFileT
       lowerName.clear();
       if (!includeMasksAr.empty() || !excludeMasksAr.empty())
         AppendLowerCaseUtf8(lowerName, item.Name);
-      const TDateTime date = UseUtcDates ? UtcDateTime(item.LastWriteTime)
-                                         : FileTimeToDateTime(item.LastWriteTime);
+      const bool dated = RecordDates || UnitFsMinDate > 0.1 || UnitFsMaxDate > 0.1;
+      const TDateTime date = !dated       ? 0
+                             : UseUtcDates ? UtcDateTime(item.LastWriteTime)
+                                           : FileTimeToDateTime(item.LastWriteTime);
       if (Keep(lowerName, item.Size, date)) {
         TFileType file;
         file.FileName = item.Name;

@@ -87,6 +87,9 @@ class TScan {
   // The result; the caller takes it over.
   std::unique_ptr<TObjectListX<TFileType>> tempFilesAr;
   bool UseUtcDates = false;
+  // Off, the files' DateM is left 0 (unless a date bound needs it): a caller that never reads
+  // it saves a conversion to local time for every file. The date bounds apply either way.
+  bool RecordDates = true;
   int Workers = 1;
   // Optional, without CallBack1 and CallBack2: called on the listing thread (`worker`, from 0
   // to Workers - 1) as soon as a folder with files is listed, with the files kept from it in

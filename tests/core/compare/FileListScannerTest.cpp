@@ -205,6 +205,10 @@ TEST(FileListScannerTest, BoundsLinksAndStatistics) {
   const TFileType* first = (*bounded.tempFilesAr)[0];
   EXPECT_EQ(first->Path, dir / "r/");
   EXPECT_NEAR(first->DateM, kUnixEpochDay + 1400000000 / kSecondsPerDay, 1e-9);
+  // A scan that records no dates still keeps to the date bound.
+  bounded.RecordDates = false;
+  bounded.Scan();
+  EXPECT_EQ(Found(dir, *bounded.tempFilesAr), (TNames{"r/exact", "r/small"}));
 }
 
 TEST(FileListScannerTest, WorkerListsOneFolderWhoseNameHoldsASemicolon) {
