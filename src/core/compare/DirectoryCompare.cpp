@@ -22,10 +22,10 @@ bool SameTime(const TCacheTime& a, const TCacheTime& b) {
 
 std::string Megabytes(int64_t bytes) { return IntToStrN(static_cast<double>(bytes) / 1048576.0); }
 
-// Makes `entry` the record of `file`, whose names it takes.
-void TakeListedFile(TFileEntryCompare& entry, TFileType& file) {
+// Makes `entry` the record of `file` in `folder`, taking the file's name.
+void TakeListedFile(TFileEntryCompare& entry, TFileType& file, const TSharedFolder& folder) {
   entry.FileName = std::move(file.FileName);
-  entry.Path = std::move(file.Path);
+  entry.Path = folder;
   entry.Size = file.Size;
   entry.DateM = file.DateM;
   if (!file.IsLink) entry.ListedWriteTime = file.LastWriteTime;
@@ -33,12 +33,21 @@ void TakeListedFile(TFileEntryCompare& entry, TFileType& file) {
 
 }  // namespace
 
+const std::string& TSharedFolder::Empty() {
+  static const std::string empty;
+  return empty;
+}
+
 void AppendCompareEntries(TObjectListX<TFileType>& files,
                           TObjectListX<TFileEntryCompare>* entries) {
   entries->Reserve(entries->Count() + files.Count());
+  TSharedFolder folder;
   for (int i = 0; i < files.Count(); ++i) {
+    TFileType& file = *files[i];
+    // The files come folder by folder.
+    if (!(folder == file.Path)) folder = std::move(file.Path);
     auto entry = std::make_unique<TFileEntryCompare>();
-    TakeListedFile(*entry, *files[i]);
+    TakeListedFile(*entry, file, folder);
     entries->Add(std::move(entry));
   }
 }
@@ -178,13 +187,14 @@ void TThreadCompareX::ListAndCompare(TScan& scan, const std::string& leftRoot,
   // the scheduler may then leave two threads sharing one processor while another idles.
   const int loader = scan.Workers - 1;
   bool loaderStarted = false;
-  scan.OnFolderListed = [&](std::vector<TFileType>& files, int w) {
+  scan.OnFolderListed = [&](const std::string& folder, std::vector<TFileType>& files, int w) {
     std::deque<TListedRun>& runs = runsOf[static_cast<size_t>(w)];
     const uint64_t token = static_cast<uint64_t>(w) << 32 | runs.size();
     TListedRun& listed = runs.emplace_back();
     listed.Count = files.size();
     listed.Entries = std::make_unique<TFileEntryCompare[]>(files.size());
-    for (size_t i = 0; i < files.size(); ++i) TakeListedFile(listed.Entries[i], files[i]);
+    const TSharedFolder shared(folder);
+    for (size_t i = 0; i < files.size(); ++i) TakeListedFile(listed.Entries[i], files[i], shared);
     files.clear();
     bool ready;
     {

@@ -25,12 +25,35 @@ namespace tarnfox {
 
 class TDeletedFilesLog;
 
+// A folder's name, shared by the records of the files in it: a folder of thousands of files
+// holds its name once, and two records of one folder tell so by an address.
+class TSharedFolder {
+ public:
+  TSharedFolder() = default;
+  // Conversions both ways, so that a record's folder reads as the text it is.
+  TSharedFolder(std::string path) : Text(std::make_shared<const std::string>(std::move(path))) {}
+
+  const std::string& str() const { return Text ? *Text : Empty(); }
+  operator const std::string&() const { return str(); }
+  operator std::string_view() const { return str(); }
+  size_t size() const { return str().size(); }
+
+  friend bool operator==(const TSharedFolder& a, const TSharedFolder& b) {
+    return a.Text == b.Text || a.str() == b.str();
+  }
+  friend bool operator==(const TSharedFolder& a, const std::string& b) { return a.str() == b; }
+
+ private:
+  static const std::string& Empty();
+  std::shared_ptr<const std::string> Text;
+};
+
 // One listed left file. The comparison worker writes CompareStatus while the view paints from
 // it, so it is one atomic byte.
 class TFileEntryCompare {
  public:
   std::string FileName;
-  std::string Path;  // the left folder that holds it, with a trailing "/"
+  TSharedFolder Path;  // the left folder that holds it, with a trailing "/"
   int64_t Size = 0;  // length at scan time
   std::atomic<uint8_t> CompareStatus{FC_EMPTY};
   TDateTime DateM = 0;  // last-write time at scan time (local)
@@ -46,7 +69,7 @@ class TFileEntryCompare {
   void SetStatus(TFileCompareResult status) {
     CompareStatus.store(status, std::memory_order_relaxed);
   }
-  std::string FullFileName() const { return Path + FileName; }
+  std::string FullFileName() const { return Path.str() + FileName; }
 };
 
 // The records of a TThreadCompareX::ListAndCompare run, in the scanner's order. The records
@@ -142,10 +165,10 @@ class TThreadCompareX {
     explicit TWorker(TContentComparer& comparer) : Comparer(comparer) {}
     TContentComparer& Comparer;
     // The right folder of the left folder RightFolderOf, open while its entries are compared.
-    std::string RightFolderOf;
+    TSharedFolder RightFolderOf;
     std::unique_ptr<TOpenFolder> RightFolder;
     // The left folder LeftFolderOf, open while its files are read.
-    std::string LeftFolderOf;
+    TSharedFolder LeftFolderOf;
     std::unique_ptr<TOpenFolder> LeftFolder;
     // The names of the pair being compared, kept from one pair to the next for their memory.
     std::string Left, Right;

@@ -159,7 +159,7 @@ void TScan::ListItems(const std::string& folder, const std::function<void(TFileT
       if (Keep(lowerName, item.Size, date)) {
         TFileType file;
         file.FileName = item.Name;
-        file.Path = folder;
+        if (!OnFolderListed) file.Path = folder;  // the hook gets the folder once
         file.Size = item.Size;
         file.DateM = date;
         file.Identity = {item.Device, item.Inode};
@@ -256,9 +256,13 @@ void TScan::ListFolderTree(const std::string& folder) {
       }
       changed.notify_all();
       // After the subfolders are offered, so that other threads list them meanwhile.
-      if (OnFolderListed && !listed.empty()) next->Token = OnFolderListed(listed, worker);
+      if (OnFolderListed && !listed.empty())
+        next->Token = OnFolderListed(next->Path, listed, worker);
       next->Files.reserve(listed.size());
-      for (TFileType& file : listed) next->Files.push_back(std::make_unique<TFileType>(std::move(file)));
+      for (TFileType& file : listed) {
+        if (OnFolderListed) file.Path = next->Path;
+        next->Files.push_back(std::make_unique<TFileType>(std::move(file)));
+      }
       // Only the files, subfolders and token are read out at the end: the rest is freed here,
       // on the listing threads, rather than by one thread after them.
       std::string().swap(next->Path);

@@ -92,12 +92,14 @@ class TScan {
   bool RecordDates = true;
   int Workers = 1;
   // Optional, without CallBack1 and CallBack2: called on the listing thread (`worker`, from 0
-  // to Workers - 1) as soon as a folder with files is listed, with the files kept from it in
-  // listing order, so that work on them can start while other folders are still listed. It
+  // to Workers - 1) as soon as a folder with files is listed, with the folder (with a trailing
+  // "/") and the files kept from it in listing order, so that work on them can start while
+  // other folders are still listed. The files' Path is left empty: the folder is theirs. It
   // may take files over by removing them from `files` (moving from them first); those it
   // leaves join tempFilesAr. It returns a token of its own for the folder; after the scan,
   // ListedTokens holds the tokens in the order of one thread's listing.
-  std::function<uint64_t(std::vector<TFileType>& files, int worker)> OnFolderListed;
+  std::function<uint64_t(const std::string& folder, std::vector<TFileType>& files, int worker)>
+      OnFolderListed;
   std::vector<uint64_t> ListedTokens;
 
  private:

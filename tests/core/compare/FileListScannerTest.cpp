@@ -150,10 +150,11 @@ TEST(FileListScannerTest, FoldersTakenAsListedComeBackInTheOrderOfOne) {
     std::mutex mutex;
     std::vector<std::vector<std::string>> taken;
     if (hooked)
-      scan.OnFolderListed = [&](std::vector<TFileType>& files, int worker) {
+      scan.OnFolderListed = [&](const std::string& folder, std::vector<TFileType>& files,
+                                int worker) {
         EXPECT_LT(worker, std::max(workers, 1));
         std::vector<std::string> names;
-        for (const TFileType& f : files) names.push_back(f.FullFileName());
+        for (const TFileType& f : files) names.push_back(folder + f.FileName);
         files.clear();
         std::lock_guard lock(mutex);
         taken.push_back(names);
