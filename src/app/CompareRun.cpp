@@ -124,17 +124,26 @@ int RunCompareFolders(TPlatform& platform, const TCompareFoldersOptions& options
 
   bool allIdentical = true;
   std::string text;
-  // The texts of the outcomes, made once each rather than once a line.
+  // The texts of the outcomes, made once each rather than once a line, and the escaped folder
+  // part of the lines, made once a folder (its records come together and share its name).
   std::array<std::string, 256> outcomes;
+  const TSharedFolder* folder = nullptr;
+  std::optional<std::string> folderText;
   for (const TFileEntryCompare* entry : *entries) {
     const TFileCompareResult status = entry->Status();
     if (status != FC_IDENTICAL) allIdentical = false;
     std::string& outcome = outcomes[status];
     if (outcome.empty()) outcome = CompareStatusToString(status).append(1, '\t');
     text.append(outcome);
+    if (!folder || !(entry->Path == *folder)) {
+      folder = &entry->Path;
+      folderText.reset();
+      if (const std::optional<std::string_view> relative = RelativeFolderOf(*entry, left))
+        AppendEscapedListedName(folderText.emplace(), *relative);
+    }
     // Escaped a part at a time: escaping works byte by byte.
-    if (const std::optional<std::string_view> folder = RelativeFolderOf(*entry, left)) {
-      AppendEscapedListedName(text, *folder);
+    if (folderText) {
+      text.append(*folderText);
       AppendEscapedListedName(text, entry->FileName);
     }
     text.append(1, '\n');
