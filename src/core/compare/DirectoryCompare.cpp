@@ -338,6 +338,7 @@ size_t TThreadCompareX::LookBeforeContents(TWorker& worker, TFileEntryCompare* c
     if (Control.StopRequested()) break;
     entry->SetStatus(FC_EMPTY);
     TWorker::TPair& pair = worker.Pairs[begun];
+    const size_t named = worker.Names.size();
     try {
       pair.Known = LookAtRightFile(worker, *entry, &pair.RightTime);
       if (pair.Known != FC_CACHE_MISS || !Cache) continue;
@@ -346,6 +347,7 @@ size_t TThreadCompareX::LookBeforeContents(TWorker& worker, TFileEntryCompare* c
       worker.Names.append(worker.Left).append(worker.Right);
       worker.Asked.push_back({begun, worker.Left.size(), worker.Right.size()});
     } catch (const std::exception&) {
+      worker.Names.resize(named);  // the names of the pairs asked must stay end to end
       pair.Known = FC_ACCESS_VIOLATION;
     }
   }
@@ -359,7 +361,11 @@ size_t TThreadCompareX::LookBeforeContents(TWorker& worker, TFileEntryCompare* c
                                 pair.RightTime});
     names.remove_prefix(asked.LeftSize + asked.RightSize);
   }
-  Cache->CompareManyFromCache(worker.Questions);
+  try {
+    Cache->CompareManyFromCache(worker.Questions);
+  } catch (const std::exception&) {
+    return begun;  // unanswered, the pairs are read
+  }
   for (size_t k = 0; k < worker.Asked.size(); ++k) {
     TWorker::TPair& pair = worker.Pairs[worker.Asked[k].Pair];
     pair.Known = worker.Questions[k].Answer;

@@ -86,8 +86,8 @@ class TComparedEntries {
   std::vector<TFileEntryCompare*> Order;
 };
 
-// One record per scanned file, in scan order, each FC_EMPTY. The files' names and folders are
-// moved into the records.
+// One record per scanned file, in scan order, each FC_EMPTY. The files' names are moved into
+// the records, and the records of a folder share its name (the files come folder by folder).
 void AppendCompareEntries(TObjectListX<TFileType>& files,
                           TObjectListX<TFileEntryCompare>* entries);
 
@@ -127,12 +127,12 @@ class TThreadCompareX {
   // Lists and compares at once (the command line): `scan`, set up for the left folder, lists
   // it on its Workers threads, and each folder's files are compared on the thread that listed
   // them, as soon as they are listed, instead of after the whole listing. `entries` receives
-  // a record per kept file, each with its outcome. The listed times
-  // are used, as UseListedTimes has it (and it is left on). Unless it is loaded already, the
-  // cache is loaded by the last listing thread, after its first folder, and CacheLoad tells
-  // how that went; that thread then compares the folders listed meanwhile (after the listing
-  // when it listed none). The scan's callbacks are dropped, and its OnFolderListed is taken
-  // for the run.
+  // a record per kept file, each with its outcome. The listed times are used, as
+  // UseListedTimes has it (and it is left on). Unless it is loaded already, the cache is
+  // loaded by the last listing thread, after its first folder, and CacheLoad tells how that
+  // went; that thread then compares the folders listed meanwhile (after the listing when it
+  // listed none). The scan's callbacks are dropped, and its OnFolderListed is taken for the
+  // run.
   void ListAndCompare(TScan& scan, const std::string& leftRoot, const std::string& rightRoot,
                       TComparedEntries* entries);
 
