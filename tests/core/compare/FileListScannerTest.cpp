@@ -172,6 +172,21 @@ TEST(FileListScannerTest, FoldersTakenAsListedComeBackInTheOrderOfOne) {
   const std::vector<std::string> one = listing(1, false);
   EXPECT_EQ(one.size(), 8u * 3);
   for (const int workers : {1, 3}) EXPECT_EQ(listing(workers, true), one) << workers;
+
+  // The files a hook leaves are listed with their folder, in the order of one thread.
+  TScan scan(TPlatform::Default());
+  scan.paths = paths;
+  scan.Workers = 3;
+  scan.OnFolderListed = [](const std::string&, std::vector<TFileType>& files, int) {
+    std::erase_if(files, [](const TFileType& f) { return f.FileName != "3"; });
+    return uint64_t{0};
+  };
+  scan.Scan();
+  std::vector<std::string> left, expected;
+  for (const auto& f : *scan.tempFilesAr) left.push_back(f->FullFileName());
+  for (const std::string& name : one)
+    if (name.ends_with("/3")) expected.push_back(name);
+  EXPECT_EQ(left, expected);
 }
 
 TEST(FileListScannerTest, BoundsLinksAndStatistics) {
