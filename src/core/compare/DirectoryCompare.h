@@ -76,7 +76,6 @@ class TFileEntryCompare {
 // of one folder are made together, in one block.
 class TComparedEntries {
  public:
-  size_t Count() const { return Order.size(); }
   TFileEntryCompare* const* begin() const { return Order.data(); }
   TFileEntryCompare* const* end() const { return Order.data() + Order.size(); }
 
